@@ -1,0 +1,92 @@
+// Windows by label. A Window is a weak handle: operations on a window that is gone fail
+// with an error text instead of touching freed objects.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ov/result.h"
+
+namespace ov {
+
+class AppCore;
+
+struct Rgba {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+struct WindowSpec {
+  std::string label;
+  // An embedded file ("index.html") or an absolute address.
+  std::string url;
+  std::string title;
+  double width = 800, height = 600;
+  std::optional<double> min_width, min_height;
+  bool resizable = true;
+  bool decorations = true;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool centered = false;
+  bool maximized = false;
+  bool visible = true;
+  std::optional<Rgba> background;
+  // When false, drags and drops over the page stay with the page.
+  bool drag_drop_handler = true;
+  // Runs at document start in every frame, after the framework's own page scripts.
+  std::string init_script;
+};
+
+enum class WindowEventKind { Focused, Unfocused, CloseRequested, Destroyed, Resized, Moved };
+
+struct WindowEvent {
+  WindowEventKind kind;
+};
+
+class Window {
+ public:
+  Window(std::shared_ptr<AppCore> core, std::string label)
+      : m_core(std::move(core)), m_label(std::move(label)) {}
+
+  const std::string& label() const { return m_label; }
+  bool exists() const;
+
+  // Called from the main thread these act at once and report the result; from any other
+  // thread they are handed to the main loop in call order and fail only when the loop
+  // did not take them.
+  Status show() const;
+  Status hide() const;
+  Status set_focus() const;
+  Status close() const;
+  Status set_fullscreen(bool on) const;
+  Status set_decorations(bool on) const;
+  Status set_always_on_top(bool on) const;
+  Status maximize() const;
+  Status unmaximize() const;
+  Status minimize() const;
+  Status set_size(double width, double height) const;  // logical inner size
+  Status center() const;
+
+  // Queries; from another thread they wait for the main loop's answer.
+  Result<std::string> current_url() const;
+  Result<bool> is_visible() const;
+  Result<bool> is_focused() const;
+  Result<bool> is_maximized() const;
+  Result<std::string> title() const;
+
+  // The webview's website data (cookies, storage, caches) is cleared, then `then` runs
+  // on the main thread.
+  Status clear_browsing_data(std::function<void()> then = {}) const;
+  Status navigate(const std::string& url) const;
+
+  // Registers a listener for the window's events; it runs on the main thread.
+  Status on_event(std::function<void(const WindowEvent&)> listener) const;
+
+ private:
+  std::shared_ptr<AppCore> m_core;
+  std::string m_label;
+};
+
+}  // namespace ov

@@ -1,0 +1,111 @@
+// The application's shared core. Owned by AppHandle copies; GTK and WebKit objects in it
+// are touched on the main thread only.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "ov/app.h"
+#include "ov/application.h"
+#include "ov/context.h"
+
+namespace ov {
+
+struct WindowEntry {
+  std::string label;
+  GtkWidget* window = nullptr;     // GtkWindow
+  WebKitWebView* webview = nullptr;
+  uint64_t id = 0;
+  std::vector<std::function<void(const WindowEvent&)>> listeners;
+  // Event listeners of the current document: event name -> page handler ids.
+  std::multimap<std::string, uint64_t> page_listeners;
+};
+
+class AppCore : public std::enable_shared_from_this<AppCore> {
+ public:
+  explicit AppCore(AppSetup setup);
+
+  const AppContext& context() const { return m_setup.context; }
+  InvokeHandler handler() const { return m_setup.handler; }
+
+  // Main loop.
+  bool post(std::function<void()> fn);
+  void quit(int code);
+  int exit_code() const { return m_exit_code.load(); }
+  bool running() const { return m_running.load(); }
+  void set_running(bool on) { m_running.store(on); }
+
+  // State.
+  void manage(std::type_index type, std::shared_ptr<void> value);
+  std::shared_ptr<void> state(std::type_index type);
+
+  // Windows (registry reads are allowed from any thread; entries are used on the main thread).
+  Result<Window> build_window(WindowSpec spec);
+  bool window_exists(const std::string& label);
+  WindowEntry* entry(const std::string& label);              // main thread
+  WindowEntry* entry_for_webview(WebKitWebView* webview);    // main thread
+  std::vector<WindowEntry*> entries();                        // main thread
+  void forget_window(const std::string& label);              // main thread
+
+  // Events.
+  void emit(const std::string* only_label, std::string name, nlohmann::json payload,
+            std::function<void()> delivered);
+
+  WebKitWebContext* web_context() const { return m_web_context; }
+  WebKitWebsiteDataManager* data_manager() const { return m_data_manager; }
+  void init_engine();
+  Status run_setup(AppHandle handle);
+  bool quitting() const { return m_quitting.load(); }
+
+  AppHandle handle() { return AppHandle(shared_from_this()); }
+
+ private:
+  static gboolean drain_queue(gpointer self);
+
+  AppSetup m_setup;
+  std::mutex m_queue_mutex;
+  std::deque<std::function<void()>> m_queue;
+  bool m_drain_scheduled = false;
+  std::atomic<int> m_exit_code{0};
+  std::atomic<bool> m_running{false};
+  std::atomic<bool> m_quitting{false};
+
+  std::mutex m_state_mutex;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
+
+  std::mutex m_labels_mutex;
+  std::vector<std::string> m_labels;  // labels of existing windows
+  std::map<std::string, std::unique_ptr<WindowEntry>> m_windows;  // main thread
+  uint64_t m_next_window_id = 1;
+
+  WebKitWebContext* m_web_context = nullptr;
+  WebKitWebsiteDataManager* m_data_manager = nullptr;
+};
+
+// Runs `fn` on the main thread and waits for its result; at once when already there.
+template <class T>
+Result<T> on_main_and_wait(AppCore* core, std::function<Result<T>()> fn);
+
+// Serving the two private schemes.
+void register_schemes(AppCore* core);
+// The page bridge script, injected first into every frame.
+const char* bridge_script();
+// Built-in command sets ("plugin:<module>|<command>"); answers the call itself.
+void run_builtin_command(AppCore* core, CommandCall call, const std::string& module, const std::string& command);
+// Window events from GTK.
+void connect_window_signals(AppCore* core, WindowEntry* entry);
+
+}  // namespace ov
+
+#include "main_wait.h"

@@ -1,0 +1,204 @@
+// The two private schemes: embedded files ("ov://localhost/...") and page calls
+// ("ovipc://localhost/<command>").
+#include <libsoup/soup.h>
+
+#include <cstring>
+
+#include "app_core.h"
+#include "ov/command.h"
+
+namespace ov {
+namespace {
+
+std::string mime_for(std::string_view path) {
+  auto ends = [&](std::string_view ext) {
+    return path.size() >= ext.size() && path.substr(path.size() - ext.size()) == ext;
+  };
+  if (ends(".html") || ends(".htm")) return "text/html; charset=utf-8";
+  if (ends(".js") || ends(".mjs")) return "text/javascript; charset=utf-8";
+  if (ends(".css")) return "text/css; charset=utf-8";
+  if (ends(".json")) return "application/json";
+  if (ends(".svg")) return "image/svg+xml";
+  if (ends(".png")) return "image/png";
+  if (ends(".ico")) return "image/vnd.microsoft.icon";
+  if (ends(".woff2")) return "font/woff2";
+  if (ends(".woff")) return "font/woff";
+  if (ends(".txt") || ends("LICENSE")) return "text/plain; charset=utf-8";
+  return "application/octet-stream";
+}
+
+void finish_bytes(WebKitURISchemeRequest* request, int status, const std::string& body, const std::string& type,
+                  const std::string& allow_origin) {
+  GBytes* bytes = g_bytes_new(body.data(), body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
+  g_object_unref(stream);
+  webkit_uri_scheme_response_set_status(response, status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!allow_origin.empty()) {
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
+    soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST, OPTIONS");
+    soup_message_headers_append(headers, "Access-Control-Allow-Headers", "Content-Type");
+    soup_message_headers_append(headers, "Vary", "Origin");
+  }
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-store");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+// Embedded files, with the fallbacks that make every unknown address show the front end.
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  std::string path = raw_path && *raw_path ? raw_path : "/";
+  if (path[0] != '/') path.insert(path.begin(), '/');
+  const auto& asset = core->context().asset;
+  std::string tried[] = {path, path + ".html", (path.back() == '/' ? path.substr(0, path.size() - 1) : path) + "/index.html",
+                         "/index.html"};
+  for (const auto& key : tried) {
+    if (!asset) break;
+    if (auto bytes = asset(key)) {
+      finish_bytes(request, 200, *bytes, mime_for(key), "");
+      return;
+    }
+  }
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+std::string header(WebKitURISchemeRequest* request, const char* name) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (!headers) return {};
+  const char* v = soup_message_headers_get_one(headers, name);
+  return v ? v : "";
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+  std::string body;
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (!stream) return body;
+  char buf[16384];
+  for (;;) {
+    gssize n = g_input_stream_read(stream, buf, sizeof buf, nullptr, nullptr);
+    if (n <= 0) break;
+    body.append(buf, static_cast<size_t>(n));
+  }
+  g_object_unref(stream);
+  return body;
+}
+
+PageOrigin origin_of(const std::string& origin_header) {
+  PageOrigin origin;
+  std::string local = std::string(kAssetScheme) + "://";
+  if (origin_header.rfind(local, 0) == 0) {
+    origin.kind = PageOrigin::Kind::Local;
+    origin.url = origin_header;
+  } else {
+    origin.kind = PageOrigin::Kind::Remote;
+    origin.url = origin_header + "/";
+  }
+  return origin;
+}
+
+// Page calls. The engine sets Origin per frame, so the check judges the frame that made
+// the call; nothing in the body takes part in it.
+void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
+  auto* core = static_cast<AppCore*>(data);
+  const std::string origin_header = header(request, "Origin");
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method && std::strcmp(method, "OPTIONS") == 0) {
+    finish_bytes(request, 204, "", "text/plain", origin_header);
+    return;
+  }
+  WebKitWebView* webview = webkit_uri_scheme_request_get_web_view(request);
+  WindowEntry* entry = webview ? core->entry_for_webview(webview) : nullptr;
+
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  gchar* unescaped = g_uri_unescape_string(raw_path ? raw_path : "", nullptr);
+  std::string key = unescaped ? unescaped : "";
+  g_free(unescaped);
+  if (!key.empty() && key[0] == '/') key.erase(0, 1);
+
+  auto reject_now = [&](const std::string& text) {
+    finish_bytes(request, 400, nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                 "application/json", origin_header);
+  };
+  if (!entry || origin_header.empty() || origin_header == "null" || !method || std::strcmp(method, "POST") != 0) {
+    reject_now("Command " + key + " not allowed by ACL");
+    return;
+  }
+  PageOrigin origin = origin_of(origin_header);
+  if (!core->context().admits || !core->context().admits(AccessRequest{key, entry->label, entry->label, origin})) {
+    reject_now("Command " + key + " not allowed by ACL");
+    return;
+  }
+
+  // Decode the payload: JSON text, or raw bytes when the page sent bytes.
+  std::string body = read_body(request);
+  const char* query = webkit_uri_scheme_request_get_uri(request);
+  bool raw = query && std::strstr(query, "?raw=1") != nullptr;
+  std::optional<nlohmann::json> args;
+  std::vector<uint8_t> bytes;
+  if (raw) {
+    bytes.assign(body.begin(), body.end());
+  } else {
+    if (body.empty()) body = "{}";
+    auto parsed = nlohmann::json::parse(body, nullptr, false);
+    if (parsed.is_discarded()) {
+      reject_now("command " + key + ": the arguments are not valid JSON");
+      return;
+    }
+    args = std::move(parsed);
+  }
+
+  // The reply handle may be answered from any thread; the request is finished on the
+  // main thread.
+  g_object_ref(request);
+  std::weak_ptr<AppCore> weak = core->weak_from_this();
+  Responder responder([weak, request, origin_header](bool ok, std::string json_text) {
+    auto finish = [request, origin_header, ok, json_text = std::move(json_text)] {
+      finish_bytes(request, ok ? 200 : 400, json_text, "application/json", origin_header);
+      g_object_unref(request);
+    };
+    auto core = weak.lock();
+    if (AppHandle::on_main_thread()) finish();
+    else if (!core || !core->post(finish)) {
+      // The loop is gone; the request dies with the process.
+    }
+  });
+
+  CommandCall call(core->handle(), key, std::move(args), std::move(bytes), entry->label, std::move(responder));
+  if (key.rfind("plugin:", 0) == 0) {
+    auto bar = key.find('|');
+    if (bar == std::string::npos) {
+      call.reject("Command " + key + " not found");
+      return;
+    }
+    std::string module = key.substr(7, bar - 7);
+    std::string command = key.substr(bar + 1);
+    run_builtin_command(core, std::move(call), module, command);
+    return;
+  }
+  InvokeHandler handler = core->handler();
+  if (!handler || !handler(call)) call.reject("Command " + key + " not found");
+}
+
+}  // namespace
+
+void register_schemes(AppCore* core) {
+  WebKitWebContext* ctx = core->web_context();
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
+  webkit_web_context_register_uri_scheme(ctx, kAssetScheme, serve_asset, core, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAssetScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAssetScheme);
+  webkit_web_context_register_uri_scheme(ctx, kIpcScheme, serve_ipc, core, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
+}
+
+}  // namespace ov

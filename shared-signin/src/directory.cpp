@@ -1,0 +1,128 @@
+#include "orvel/signin/directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "orvel/signin/text.h"
+
+namespace orvel::signin {
+namespace {
+
+std::optional<std::string_view> env_text(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+std::string join(std::string_view base, std::string_view name) {
+  std::string out(base);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+// Creates every missing component (0777 before the umask); 0 or the errno of the failure.
+int make_dirs(const std::string& path) {
+  for (size_t pos = 1; pos <= path.size(); ++pos) {
+    if (pos != path.size() && path[pos] != '/') continue;
+    const std::string prefix = path.substr(0, pos);
+    if (prefix.empty() || prefix.back() == '/') continue;
+    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
+}
+
+// A parent that others may write to is a shared place: someone else could have made
+// the directory, or a link in its stead, before we did.
+bool in_shared_place(const std::string& path) {
+  std::string parent = path;
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  const size_t slash = parent.rfind('/');
+  if (slash == std::string::npos)
+    parent = ".";
+  else
+    parent = slash == 0 ? "/" : parent.substr(0, slash);
+  struct stat st{};
+  if (::stat(parent.c_str(), &st) != 0) return true;
+  return (st.st_mode & (S_IWOTH | S_IWGRP)) != 0;
+}
+
+constexpr char kNotPrivate[] = "the shared sign-in directory is not a private directory of this user";
+
+}  // namespace
+
+uint32_t home_hash(std::string_view bytes) {
+  uint32_t h = 0x84222325u;
+  for (unsigned char b : bytes) h = (h ^ b) * 0x1B3u;
+  return h;
+}
+
+std::string shared_signin_dir_name(std::optional<std::string_view> home) {
+  char hex[9];
+  std::snprintf(hex, sizeof hex, "%08x", home_hash(home.value_or(std::string_view())));
+  return std::string("orvel-signin-") + hex;
+}
+
+std::string shared_signin_dir() {
+  if (auto dir = env_text("ORVEL_SIGNIN_DIR"); dir && !dir->empty()) return std::string(*dir);
+  std::string_view base = "/tmp";
+  if (auto runtime = env_text("XDG_RUNTIME_DIR"); runtime && !runtime->empty())
+    base = *runtime;
+  else if (auto tmp = env_text("TMPDIR"); tmp && !tmp->empty())
+    base = *tmp;
+  auto home = env_text("HOME");
+  if (home && !is_valid_utf8(*home)) home.reset();
+  return join(base, shared_signin_dir_name(home));
+}
+
+SharedDir::SharedDir(SharedDir&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
+
+SharedDir& SharedDir::operator=(SharedDir&& other) noexcept {
+  if (this != &other) {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = std::exchange(other.m_fd, -1);
+    m_path = std::move(other.m_path);
+  }
+  return *this;
+}
+
+SharedDir::~SharedDir() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, DirCreate create) {
+  if (path.find('\0') != std::string::npos)
+    return std::unexpected(std::string("file name contained an unexpected NUL byte"));
+  if (path.empty()) return std::unexpected(os_error_text(ENOENT));
+  if (create == DirCreate::IfMissing) {
+    if (int err = make_dirs(path); err != 0) return std::unexpected(os_error_text(err));
+  }
+  const bool shared = in_shared_place(path);
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    const int err = errno;
+    if (shared && (err == ELOOP || err == ENOTDIR)) return std::unexpected(std::string(kNotPrivate));
+    return std::unexpected(os_error_text(err));
+  }
+  SharedDir dir(fd, path);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return std::unexpected(os_error_text(errno));
+  if (!shared) {
+    if ((st.st_mode & 07777) != 0700) (void)::fchmod(fd, 0700);  // best effort
+    return dir;
+  }
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(std::string(kNotPrivate));
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+    return std::unexpected(std::string(kNotPrivate));
+  return dir;
+}
+
+}  // namespace orvel::signin

@@ -1,0 +1,23 @@
+#include "orvel/signin/locale.h"
+
+#include <array>
+#include <string>
+
+#include "orvel/signin/text.h"
+
+namespace orvel::signin {
+
+bool system_locale_is_persian(std::string_view locale) {
+  std::string_view text = trim_unicode_white_space(locale);
+  if (text.empty()) return false;
+  text = text.substr(0, text.find_first_of("-.@_"));
+  std::string lang(text);
+  for (char& c : lang)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  static constexpr std::array<std::string_view, 5> kPersian = {"fa", "fas", "per", "pes", "prs"};
+  for (std::string_view code : kPersian)
+    if (lang == code) return true;
+  return false;
+}
+
+}  // namespace orvel::signin

@@ -1,0 +1,107 @@
+#include "orvel/signin/marker.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <random>
+
+#include "orvel/signin/text.h"
+#include "fd.h"
+
+namespace orvel::signin {
+namespace {
+
+constexpr char kMarkerName[] = "signed-out-at";
+// The marker is one number; anything longer is not a marker.
+constexpr size_t kMaxMarkerBytes = 4096;
+
+}  // namespace
+
+int64_t parse_signed_out_at(std::string_view text) {
+  if (!is_valid_utf8(text)) return 0;
+  text = trim_unicode_white_space(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return 0;
+  // Accumulate towards the sign so the smallest value is reachable without overflow.
+  int64_t value = 0;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    const int digit = c - '0';
+    if (negative) {
+      if (value < (kMin + digit) / 10) return 0;
+      value = value * 10 - digit;
+    } else {
+      if (value > (kMax - digit) / 10) return 0;
+      value = value * 10 + digit;
+    }
+  }
+  return value;
+}
+
+int64_t read_signed_out_at(const std::string& dir) {
+  auto shared = SharedDir::open(dir, DirCreate::Never);
+  if (!shared) return 0;
+  return read_signed_out_at(*shared);
+}
+
+int64_t read_signed_out_at(const SharedDir& dir) {
+  detail::Fd fd(::openat(dir.fd(), kMarkerName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return 0;
+  std::string text;
+  char buf[512];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > kMaxMarkerBytes) return 0;
+  }
+  return parse_signed_out_at(text);
+}
+
+int64_t next_signed_out_at(int64_t now, int64_t previous) {
+  const int64_t after = previous == std::numeric_limits<int64_t>::max() ? previous : previous + 1;
+  return now > after ? now : after;
+}
+
+int write_signed_out_at(const SharedDir& dir, int64_t value) {
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  const std::string tmp = std::string(".") + kMarkerName + "." + std::to_string(::getpid()) + "." +
+                          std::to_string(rng()) + ".tmp";
+  detail::Fd fd(::openat(dir.fd(), tmp.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return errno;
+  const std::string text = std::to_string(value) + "\n";
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      (void)::unlinkat(dir.fd(), tmp.c_str(), 0);
+      return err;
+    }
+    done += static_cast<size_t>(n);
+  }
+  fd.reset();
+  if (::renameat(dir.fd(), tmp.c_str(), dir.fd(), kMarkerName) != 0) {
+    const int err = errno;
+    (void)::unlinkat(dir.fd(), tmp.c_str(), 0);
+    return err;
+  }
+  return 0;
+}
+
+}  // namespace orvel::signin

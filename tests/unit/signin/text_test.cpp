@@ -1,0 +1,59 @@
+// The Persian locale test, the on/off switch and white space trimming.
+#include <gtest/gtest.h>
+
+#include "env_guard.h"
+#include "orvel/signin/enabled.h"
+#include "orvel/signin/locale.h"
+#include "orvel/signin/text.h"
+
+using namespace orvel::signin;
+
+TEST(PersianLocale, Table) {
+  struct Case {
+    const char* text;
+    bool persian;
+  };
+  const Case cases[] = {
+      {"fa", true},       {"FA", true},        {"Fa_IR.UTF-8", true}, {"fa-IR", true},
+      {"fa@latin", true}, {"fas", true},       {"per", true},         {"PES", true},
+      {"prs_AF", true},   {"  fa\t", true},    {"\xC2\xA0" "fa\xE3\x80\x80", true},
+      {"", false},        {"   ", false},      {"en_US.UTF-8", false}, {"far", false},
+      {"farsi", false},   {"persian", false},  {"pe", false},         {"_fa", false},
+      {"fa:en", false},   {"f\xC3\xA1", false}, {"\xFF" "fa", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(system_locale_is_persian(c.text), c.persian) << c.text;
+}
+
+TEST(SharedSigninSwitch, ReadsTheEnvironmentAtEveryCall) {
+  struct Case {
+    std::optional<std::string> value;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {std::nullopt, true}, {"", true},     {"1", true},  {"00", true},      {"no", true},
+      {"false", true},      {"0", false},   {" 0", false}, {"0\n", false},   {"\xE2\x80\x83" "0", false},
+      {"0x", true},         {"\xFF" "0", true},
+  };
+  for (const auto& c : cases) {
+    EnvGuard env;
+    env.set("ORVEL_SHARED_SIGNIN", c.value);
+    EXPECT_EQ(shared_signin_enabled(), c.enabled) << (c.value ? *c.value : "(unset)");
+  }
+}
+
+TEST(Trim, UnicodeWhiteSpaceOnlyAtTheEnds) {
+  EXPECT_EQ(trim_unicode_white_space(" \t\r\n a b \xE2\x80\xA8"), "a b");
+  EXPECT_EQ(trim_unicode_white_space("\xC2\x85x\xC2\xA0"), "x");
+  // A lone continuation byte or a truncated sequence is text, not a blank.
+  EXPECT_EQ(trim_unicode_white_space(" \x80 "), "\x80");
+  EXPECT_EQ(trim_unicode_white_space("x \xE2\x80"), "x \xE2\x80");
+  EXPECT_EQ(trim_unicode_white_space("\xE3\x80\x80"), "");
+}
+
+TEST(Utf8, RejectsMalformedSequences) {
+  EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
+  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // truncated
+}

@@ -1,0 +1,11 @@
+# Joins the page scripts, in order, into one C++ source: SOURCES (list), OUTPUT.
+set(joined "")
+foreach(script ${SOURCES})
+  file(READ ${script} text)
+  string(APPEND joined "${text}")
+endforeach()
+string(FIND "${joined}" ")OVPAGE\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "a page script contains the raw-string delimiter")
+endif()
+file(WRITE ${OUTPUT} "// Generated from scripts/*.js.\n#include \"page_scripts.h\"\n\nnamespace orvel {\n\nstd::string_view page_init_script() {\n  static constexpr char text[] = R\"OVPAGE(${joined})OVPAGE\";\n  return {text, sizeof text - 1};\n}\n\n}  // namespace orvel\n")

@@ -1,0 +1,57 @@
+#include "setup.h"
+
+#include <string_view>
+
+#include "orvel/build_settings.h"
+#include "page_scripts.h"
+#include "ready.h"
+
+namespace orvel {
+namespace {
+
+bool build_contains(std::string_view panel) {
+  return std::string_view(BUILTIN_START_URL).find(panel) != std::string_view::npos;
+}
+
+}  // namespace
+
+ov::Status setup_app(ov::AppHandle app, StartConfig config) {
+  (void)build_contains;
+  const std::string lang = boot_language();
+
+  ov::WindowSpec splash;
+  splash.label = "splash";
+  splash.url = "splash.html";
+  splash.title = config.title;
+  splash.width = 640;
+  splash.height = 400;
+  splash.resizable = false;
+  splash.decorations = false;
+  splash.always_on_top = true;
+  splash.skip_taskbar = true;
+  splash.centered = true;
+  splash.background = ov::Rgba{0, 0, 0, 255};
+  splash.init_script = "window.__OV_LANG=" + quoted_literal(lang) + ";";
+  (void)app.build_window(std::move(splash));  // a splash that fails to open is not fatal
+
+  ov::WindowSpec main;
+  main.label = "main";
+  main.url = "index.html";
+  main.title = config.title;
+  main.width = 1280;
+  main.height = 800;
+  main.min_width = 480;
+  main.min_height = 360;
+  main.maximized = true;
+  main.visible = false;
+  main.drag_drop_handler = false;
+  main.init_script = "window.__OV_PANEL_URL=" + quoted_literal(config.start_url) + ";\nwindow.__OV_BOOT_LANG=" +
+                     quoted_literal(lang) + ";\n" + std::string(page_init_script());
+  auto main_window = app.build_window(std::move(main));
+  if (!main_window) return ov::fail(main_window.error());
+
+  start_splash_close_thread(app);
+  return {};
+}
+
+}  // namespace orvel

@@ -1,0 +1,75 @@
+// The shell as end-to-end tests run it: the product's own start-up, plus a control
+// socket through which a test evaluates scripts in a window's page. Built only for tests.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "program.h"
+
+namespace {
+
+void serve_client(ov::AppHandle app, int fd) {
+  std::string buffer;
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    buffer.append(chunk, static_cast<size_t>(n));
+    size_t nl;
+    while ((nl = buffer.find('\n')) != std::string::npos) {
+      std::string line = buffer.substr(0, nl);
+      buffer.erase(0, nl + 1);
+      nlohmann::json reply;
+      auto request = nlohmann::json::parse(line, nullptr, false);
+      if (request.is_discarded() || !request.contains("js")) {
+        reply = {{"ok", false}, {"error", "bad request"}};
+      } else {
+        std::string label = request.value("window", "main");
+        auto window = app.window(label);
+        if (!window) {
+          reply = {{"ok", false}, {"error", "no window " + label}};
+        } else {
+          auto value = window->evaluate(request["js"].get<std::string>());
+          if (value) reply = {{"ok", true}, {"value", *value}};
+          else reply = {{"ok", false}, {"error", value.error()}};
+        }
+      }
+      std::string out = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      for (size_t off = 0; off < out.size();) {
+        ssize_t w = write(fd, out.data() + off, out.size() - off);
+        if (w <= 0) break;
+        off += static_cast<size_t>(w);
+      }
+    }
+  }
+  close(fd);
+}
+
+void start_control(ov::AppHandle app) {
+  const char* path = std::getenv("OV_E2E_CONTROL");
+  if (!path) return;
+  int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path, sizeof addr.sun_path - 1);
+  unlink(path);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener, 4) != 0) return;
+  std::thread([app, listener] {
+    for (;;) {
+      int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      std::thread(serve_client, app, fd).detach();
+    }
+  }).detach();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return orvel::program_main(argc, argv, start_control); }

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds and runs every test: unit tests, page-script tests, the end-to-end tests of the
+# real application on a private display, and the unit tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc)
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+failed=()
+
+step() {
+  echo
+  echo "== $*"
+}
+
+step "build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_WERROR=$werror >/dev/null &&
+  cmake --build build -j "$jobs" || { echo "build failed"; exit 1; }
+
+step "unit and end-to-end tests"
+ctest --test-dir build --output-on-failure -j 4 --timeout 900 || failed+=("ctest")
+
+step "page-script tests"
+if ls tests/js/*.test.js >/dev/null 2>&1; then
+  node --test tests/js/ || failed+=("node --test")
+fi
+
+step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON -DOV_WERROR=$werror >/dev/null &&
+  cmake --build build-asan -j "$jobs" || failed+=("sanitizer build")
+if [ -d build-asan ]; then
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j 4 -LE display --timeout 900 || failed+=("sanitizer ctest")
+fi
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "all tests passed"

@@ -142,7 +142,8 @@ function startPage(answer, opts) {
   // Delivers an event as the shell does: to every listener, returning their promises.
   const emit = (name, payload) =>
     Promise.all((listeners[name] || []).map((h) => Promise.resolve(h({ event: name, id: 1, payload }))));
-  const calls = (cmd) => log.calls.filter((c) => c[0] === cmd).map((c) => c[1]);
+  // Arguments as plain objects of this realm, so deepEqual compares only their content.
+  const calls = (cmd) => log.calls.filter((c) => c[0] === cmd).map((c) => JSON.parse(JSON.stringify(c[1] || {})));
   const until = async (cond, what) => {
     for (let i = 0; i < 400; i++) {
       if (cond()) return;

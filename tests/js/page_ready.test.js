@@ -1,0 +1,115 @@
+// The page-ready script in a vm context with a fake IPC object and the fake DOM.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const path = require('path');
+const vm = require('vm');
+const { documentFrom } = require('./fake_dom');
+
+const SCRIPT = fs.readFileSync(path.join(__dirname, '..', '..', 'scripts', 'page_ready.js'), 'utf8');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// opts: head (markup), ipc (false for none), frames ('fire' | 'never'), readyState,
+// inFrame, reply (what invoke returns or throws).
+function run(opts) {
+  opts = opts || {};
+  const doc = documentFrom('<html><head>' + (opts.head || '') + '</head><body></body></html>');
+  doc.readyState = opts.readyState || 'complete';
+  const calls = [];
+  const loadHandlers = [];
+  const win = {
+    document: doc,
+    setTimeout, clearTimeout,
+    addEventListener: (type, fn) => { if (type === 'load') loadHandlers.push(fn); },
+    requestAnimationFrame: opts.frames === 'never' ? () => 1 : (cb) => { setImmediate(() => cb(0)); return 1; }
+  };
+  win.window = win;
+  win.top = opts.inFrame ? {} : win;
+  if (opts.ipc !== false) {
+    win.__OV_IPC__ = {
+      invoke: (cmd, args) => {
+        calls.push({ cmd, args, at: Date.now() });
+        if (opts.reply === 'throw') throw new Error('bridge broke');
+        if (opts.reply === 'reject') return Promise.reject('ready: not the application\'s own page');
+        return Promise.resolve(null);
+      }
+    };
+  }
+  const started = Date.now();
+  vm.runInContext(SCRIPT, vm.createContext(win));
+  const load = () => { doc.readyState = 'complete'; loadHandlers.splice(0).forEach((f) => f()); };
+  return { calls, started, load };
+}
+
+test('reports once, about 120 ms after the first frame', async () => {
+  const r = run();
+  await sleep(60);
+  assert.equal(r.calls.length, 0);
+  await sleep(300);
+  assert.equal(r.calls.length, 1);
+  assert.equal(r.calls[0].cmd, 'orvel_app_ready');
+  assert.ok(r.calls[0].at - r.started >= 115);
+  await sleep(200);
+  assert.equal(r.calls.length, 1, 'the fallback timer does not report a second time');
+});
+
+test('a hidden window that paints no frames still reports within a second of load', async () => {
+  const r = run({ frames: 'never' });
+  await sleep(1000);
+  assert.equal(r.calls.length, 1);
+  assert.ok(r.calls[0].at - r.started < 1000);
+});
+
+test('a page still loading reports after its load event', async () => {
+  const r = run({ readyState: 'loading' });
+  await sleep(400);
+  assert.equal(r.calls.length, 0);
+  r.load();
+  await sleep(400);
+  assert.equal(r.calls.length, 1);
+});
+
+test('the opt-out marker must match exactly', async () => {
+  const cases = [
+    ['<meta name="orvel-splash" content="manual">', 0],
+    ['<meta content="manual" name="orvel-splash">', 0],
+    ['<meta name="orvel-splash" content="Manual">', 1],
+    ['<meta name="orvel-splash" content="auto">', 1],
+    ['<meta name="other" content="manual">', 1],
+    ['<meta name="ORVEL-SPLASH" content="manual">', 1]
+  ];
+  const runs = cases.map(([head]) => run({ head }));
+  await sleep(450);
+  runs.forEach((r, i) => assert.equal(r.calls.length, cases[i][1], cases[i][0]));
+});
+
+test('no report from a frame, without an IPC object, or without its invoke function', async () => {
+  const runs = [run({ inFrame: true }), run({ ipc: false })];
+  const noInvoke = (() => {
+    const doc = documentFrom('<html><head></head><body></body></html>');
+    const win = { document: doc, setTimeout, requestAnimationFrame: (cb) => setImmediate(cb), __OV_IPC__: {} };
+    win.window = win;
+    win.top = win;
+    vm.runInContext(SCRIPT, vm.createContext(win));
+  });
+  assert.doesNotThrow(noInvoke);
+  await sleep(450);
+  runs.forEach((r) => assert.equal(r.calls.length, 0));
+});
+
+test('a refused or throwing call is swallowed', async () => {
+  const seen = [];
+  const onUnhandled = (e) => seen.push(e);
+  process.on('unhandledRejection', onUnhandled);
+  try {
+    const runs = [run({ reply: 'reject' }), run({ reply: 'throw' })];
+    await sleep(450);
+    runs.forEach((r) => assert.equal(r.calls.length, 1));
+    await sleep(10);
+    assert.deepEqual(seen, []);
+  } finally {
+    process.off('unhandledRejection', onUnhandled);
+  }
+});

@@ -11,6 +11,7 @@
 #include "dispatch.h"
 #include "ov/application.h"
 #include "setup.h"
+#include "signin_start.h"
 #include "start_config.h"
 #include "program.h"
 
@@ -50,6 +51,7 @@ int program_main(int argc, char** argv, std::function<void(ov::AppHandle)> after
   }
 
   // The command-line sign-in options are answered here, before any window exists.
+  if (auto status = orvel::handle_signin_options(argc, argv)) return *status;
 
   for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"})
     if (!std::getenv(name)) set_env_flag(name);

@@ -5,6 +5,7 @@
 #include "orvel/build_settings.h"
 #include "page_scripts.h"
 #include "ready.h"
+#include "signin_start.h"
 
 namespace orvel {
 namespace {
@@ -17,6 +18,7 @@ bool build_contains(std::string_view panel) {
 
 ov::Status setup_app(ov::AppHandle app, StartConfig config) {
   (void)build_contains;
+  start_time_signin();
   const std::string lang = boot_language();
 
   ov::WindowSpec splash;
@@ -50,6 +52,7 @@ ov::Status setup_app(ov::AppHandle app, StartConfig config) {
   auto main_window = app.build_window(std::move(main));
   if (!main_window) return ov::fail(main_window.error());
 
+  install_signout_check(*main_window, std::string(config.start_url));
   start_splash_close_thread(app);
   return {};
 }

@@ -1,0 +1,63 @@
+#include "signin_watch.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "orvel/signin/directory.h"
+#include "orvel/signin/marker.h"
+#include "signin_log.h"
+#include "signin_seen.h"
+#include "url.h"
+
+namespace orvel {
+
+namespace {
+constexpr std::chrono::milliseconds kWatchInterval{1500};
+}
+
+bool clear_and_load(const ov::Window& webview, std::optional<std::string> address) {
+  ov::Window target = webview;
+  auto load = [target, address]() {
+    if (address) (void)target.navigate(*address);
+  };
+  if (webview.clear_browsing_data(load)) return true;
+  // Clearing was not taken; still show the sign-in wall.
+  return !address || webview.navigate(*address).has_value();
+}
+
+bool signin_watch_step(const ov::Window& webview, const std::string& start_url) {
+  const int64_t marker = signin::read_signed_out_at(signin::shared_signin_dir());
+  if (marker > signed_out_at_seen().load()) {
+    signed_out_at_seen().exchange(marker);
+    signin_log("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
+    if (auto parsed = parse_url(start_url)) return clear_and_load(webview, parsed->normalised);
+    (void)clear_and_load(webview, std::nullopt);
+  }
+  // Liveness probe: the address of a webview that is gone cannot be read.
+  return webview.current_url().has_value();
+}
+
+void start_signin_watch_thread(ov::Window webview, std::string start_url) {
+  try {
+    std::thread([webview = std::move(webview), start_url = std::move(start_url)] {
+      do {
+        std::this_thread::sleep_for(kWatchInterval);
+      } while (signin_watch_step(webview, start_url));
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::_Exit(101);
+  }
+}
+
+void install_focus_listener(const ov::Window& window, std::string start_url) {
+  ov::Window target = window;
+  (void)window.on_event([target, start_url = std::move(start_url)](const ov::WindowEvent& event) {
+    if (event.kind == ov::WindowEventKind::Focused) (void)signin_watch_step(target, start_url);
+  });
+}
+
+}  // namespace orvel

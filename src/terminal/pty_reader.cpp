@@ -1,0 +1,123 @@
+// The reader thread of one session: output to data events with flow control, queued
+// input to the terminal, the kill sequence, the child's reaping and the one exit event.
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "terminal/pty_session.h"
+#include "terminal/sys.h"
+#include "terminal/utf8_text.h"
+
+namespace orvel::terminal {
+
+void PtySession::run() {
+  using Clock = std::chrono::steady_clock;
+  std::vector<char> buffer(kReadChunk);
+  std::string pending;  // at most the start of one character between reads
+  bool reading = true;
+  bool exit_sent = false;
+  bool kill_seen = false;
+  bool paused = false;
+  std::optional<Clock::time_point> kill_at;
+
+  auto send_exit = [&] {
+    if (exit_sent) return;
+    exit_sent = true;
+    pending.clear();
+    if (m_sink.exit) m_sink.exit(m_id);
+  };
+  std::weak_ptr<PtySession> weak = weak_from_this();
+
+  for (;;) {
+    if (!kill_seen && m_kill_requested) {
+      kill_seen = true;
+      m_child->signal(SIGHUP);
+      kill_at = Clock::now() + kKillGrace;
+      // Closing the master hangs the terminal up for whatever else holds it open, so a
+      // background job cannot keep the session's reading alive.
+      reading = false;
+      close_master();
+      send_exit();
+    }
+    if (exit_sent && m_child->reaped()) return;
+
+    size_t backlog = m_backlog.load();
+    if (paused && backlog <= kBacklogResume) paused = false;
+    if (!paused && backlog >= kBacklogPause) paused = true;
+
+    short master_events = 0;
+    int master_fd;
+    {
+      std::lock_guard lock(m_io);
+      master_fd = m_master.get();
+      if (m_master && m_input_sent < m_input.size()) master_events |= POLLOUT;
+    }
+    if (reading && !paused && m_gate_open) master_events |= POLLIN;
+
+    std::array<pollfd, 3> fds{};
+    size_t count = 0;
+    fds[count++] = {m_wake.get(), POLLIN, 0};
+    int child_slot = -1, master_slot = -1;
+    if (!m_child->reaped() && m_child->exit_fd() >= 0) {
+      child_slot = static_cast<int>(count);
+      fds[count++] = {m_child->exit_fd(), POLLIN, 0};
+    }
+    // The master is left out entirely while nothing is wanted from it: a hung-up master
+    // reports POLLHUP whatever is asked, and would spin the loop.
+    if (master_fd >= 0 && master_events != 0) {
+      master_slot = static_cast<int>(count);
+      fds[count++] = {master_fd, master_events, 0};
+    }
+
+    int timeout = -1;
+    if (kill_at) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*kill_at - Clock::now());
+      timeout = static_cast<int>(std::max<long long>(0, left.count()));
+    }
+    if (!sys::poll_fds(std::span(fds.data(), count), timeout)) {
+      // poll itself failing (out of memory) is not worth spinning on.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+
+    if (fds[0].revents) sys::eventfd_drain(m_wake.get());
+    if (child_slot >= 0 && fds[child_slot].revents) m_child->try_reap();
+    if (kill_at && Clock::now() >= *kill_at) {
+      kill_at.reset();
+      m_child->signal(SIGKILL);
+    }
+    if (master_slot < 0) continue;
+    short revents = fds[master_slot].revents;
+
+    if (master_events & POLLOUT && revents & (POLLOUT | POLLERR | POLLHUP)) {
+      std::lock_guard lock(m_io);
+      flush_input_locked();
+    }
+    if (!(master_events & POLLIN) || !(revents & (POLLIN | POLLERR | POLLHUP))) continue;
+
+    auto n = sys::read_some(master_fd, buffer);
+    if (n && *n == 0) n = std::unexpected(sys::IoError{0});
+    if (!n) {
+      if (n.error().would_block()) continue;
+      // End of output (EIO once nothing holds the slave side open) or a read error.
+      reading = false;
+      send_exit();
+      continue;
+    }
+    pending.append(buffer.data(), *n);
+    std::string text = take_complete_text(pending);
+    size_t bytes = text.size();
+    m_backlog += bytes;
+    auto on_delivered = [weak, bytes] {
+      if (auto self = weak.lock()) self->delivered(bytes);
+    };
+    if (m_sink.data) m_sink.data(m_id, std::move(text), on_delivered);
+  }
+}
+
+}  // namespace orvel::terminal

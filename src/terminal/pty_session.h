@@ -1,0 +1,78 @@
+// One shell on a pseudo-terminal: its master side, its input queue, its child, and the
+// thread that reads its output and watches its end.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "ov/result.h"
+#include "terminal/child_process.h"
+#include "terminal/pty_event_sink.h"
+#include "terminal/spawn_options.h"
+#include "terminal/unique_fd.h"
+
+namespace orvel::terminal {
+
+// One read never takes more than this; each read is one data event.
+inline constexpr size_t kReadChunk = 16384;
+// Output emitted but not yet delivered above which reading stops, and below which it
+// starts again. The kernel's pty buffer then holds the producer back.
+inline constexpr size_t kBacklogPause = 2 * 1024 * 1024;
+inline constexpr size_t kBacklogResume = kBacklogPause / 2;
+// From the hang-up signal to the kill signal when the child does not end.
+inline constexpr std::chrono::milliseconds kKillGrace{250};
+
+class PtySession : public std::enable_shared_from_this<PtySession> {
+ public:
+  // Builds the session; no thread runs yet.
+  static ov::Result<std::shared_ptr<PtySession>> create(uint32_t id, UniqueFd master,
+                                                        std::unique_ptr<ChildProcess> child,
+                                                        PtyEventSink sink);
+  ~PtySession();
+
+  uint32_t id() const { return m_id; }
+
+  // Starts the reader thread (detached; it keeps the session alive until the child is
+  // reaped and the end announced). Nothing is emitted before open_gate().
+  ov::Status start_reader();
+  void open_gate();
+
+  // Queues `data` for the shell's input behind anything still queued; never blocks. Fails
+  // only with the system's error when the terminal refuses input now.
+  ov::Status write(std::string_view data);
+  ov::Status resize(PtySize size);
+  // Ends the session: reading stops at once and the end is announced if it was not yet,
+  // the child gets SIGHUP and, after the grace time, SIGKILL.
+  void request_kill();
+
+ private:
+  PtySession(uint32_t id, UniqueFd master, std::unique_ptr<ChildProcess> child,
+             PtyEventSink sink, UniqueFd wake);
+  void run();  // the reader thread
+  bool flush_input_locked();
+  void close_master();
+  void delivered(size_t bytes);
+  void wake();
+
+  const uint32_t m_id;
+  PtyEventSink m_sink;
+  std::unique_ptr<ChildProcess> m_child;
+  UniqueFd m_wake;
+
+  std::mutex m_io;  // guards the master's lifetime and the input queue
+  UniqueFd m_master;
+  std::string m_input;
+  size_t m_input_sent = 0;
+
+  std::atomic<bool> m_gate_open{false};
+  std::atomic<bool> m_kill_requested{false};
+  std::atomic<size_t> m_backlog{0};
+};
+
+}  // namespace orvel::terminal

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "terminal/shell_list.h"
+
+namespace orvel::terminal {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of stand-in shells (existing files and a dangling link) and a shells file.
+class ShellList : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/shell-list-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    m_dir = tmpl;
+    for (const char* name : {"bash", "zsh", "sh", "rbash", "fish"}) std::ofstream(m_dir / name);
+    fs::create_symlink(m_dir / "missing", m_dir / "dangling");
+  }
+  void TearDown() override { fs::remove_all(m_dir); }
+
+  std::string p(const char* name) const { return (m_dir / name).string(); }
+  std::string write_shells(const std::string& text) const {
+    std::string file = p("shells");
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+  }
+  static std::vector<std::string> paths(const std::vector<ShellEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& e : entries) out.push_back(e.path);
+    return out;
+  }
+
+  fs::path m_dir;
+};
+
+TEST_F(ShellList, FiltersTheFileAndPutsTheDefaultFirst) {
+  std::string file = write_shells(
+      "# /etc/shells: valid login shells\n" + p("bash") + "\n" + p("bash") + "\n  " +
+      p("zsh") + "\t\n" + "/usr/sbin/nologin\n" + p("rbash") + "\n" + "/usr/bin/sh\n" +
+      p("dangling") + "\n" + p("nonexistent") + "\n" + "relative/sh\n\n" + "/bin/sh\n");
+  auto entries = list_shells(p("fish"), file);
+  std::vector<std::string> expected = {p("fish"), p("bash"), p("zsh")};
+  if (fs::exists("/bin/sh")) expected.push_back("/bin/sh");
+  EXPECT_EQ(paths(entries), expected);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0].id, "fish");
+  EXPECT_EQ(entries[0].name, "fish");
+}
+
+TEST_F(ShellList, DefaultListedInTheFileAppearsOnce) {
+  std::string file = write_shells(p("zsh") + "\n" + p("bash") + "\n");
+  EXPECT_EQ(paths(list_shells(p("bash"), file)), (std::vector{p("bash"), p("zsh")}));
+}
+
+TEST_F(ShellList, UnreadableOrNonUtf8FileGivesOnlyTheDefault) {
+  EXPECT_EQ(paths(list_shells(p("bash"), p("no-such-file"))), std::vector{p("bash")});
+  std::string file = write_shells(p("zsh") + "\n\xFF\n");
+  EXPECT_EQ(paths(list_shells(p("bash"), file)), std::vector{p("bash")});
+  // A default that does not exist is left out as well.
+  EXPECT_TRUE(list_shells(p("nonexistent"), p("no-such-file")).empty());
+}
+
+TEST_F(ShellList, RootPathIsItsOwnName) {
+  auto entries = list_shells("/", p("no-such-file"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].id, "/");
+  EXPECT_EQ(entries[0].name, "/");
+}
+
+TEST(DefaultShell, ComesFromShellWhenValidUtf8) {
+  EXPECT_EQ(default_shell_from("/usr/bin/zsh"), "/usr/bin/zsh");
+  EXPECT_EQ(default_shell_from(""), "");
+  EXPECT_EQ(default_shell_from(std::nullopt), "/bin/bash");
+  EXPECT_EQ(default_shell_from("/bin/\xFF"), "/bin/bash");
+}
+
+TEST(DefaultShell, ReadsTheEnvironment) {
+  const char* saved = std::getenv("SHELL");
+  std::string keep = saved ? saved : "";
+  ::setenv("SHELL", "/opt/shell/x", 1);
+  EXPECT_EQ(default_shell(), "/opt/shell/x");
+  ::unsetenv("SHELL");
+  EXPECT_EQ(default_shell(), "/bin/bash");
+  if (saved) ::setenv("SHELL", keep.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace orvel::terminal

@@ -97,6 +97,11 @@ std::string quoted_literal(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
+    if (*p == '\0') {  // the UTF-8 decoder does not take NUL bytes
+      out += "\\0";
+      ++p;
+      continue;
+    }
     gunichar c = g_utf8_get_char_validated(p, end - p);
     if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
       // Not UTF-8: the byte is written as the replacement character.

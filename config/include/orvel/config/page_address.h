@@ -1,0 +1,33 @@
+// A page's address split into the components an origin pattern compares, in the URL
+// Pattern standard's canonical form: lower-case scheme and host (IDNA applied), the
+// scheme's default port written as empty, no "?" or "#" on query and fragment.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ov/result.h"
+
+namespace orvel::config {
+
+struct PageAddress {
+  std::string protocol;  // "https"
+  std::string username;
+  std::string password;
+  std::string hostname;  // "app.orvel.example", "[::1]"
+  std::string port;      // "" for the scheme's default port
+  std::string pathname;
+  std::string search;
+  std::string hash;
+};
+
+// Parses with GLib's GUri and normalises. Refuses, rather than guesses, inputs on which
+// URL parsers are known to disagree: blanks, control characters and backslashes
+// anywhere, invalid UTF-8, more than one "@" in the authority, a special scheme without
+// "//" and a host, percent signs or empty labels in the host.
+ov::Result<PageAddress> parse_page_address(std::string_view url);
+
+// The default port of a special scheme ("https" -> 443), or -1.
+int default_port(std::string_view scheme);
+
+}  // namespace orvel::config

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "ov/result.h"
 
 namespace ov {
@@ -80,6 +82,10 @@ class Window {
   // on the main thread.
   Status clear_browsing_data(std::function<void()> then = {}) const;
   Status navigate(const std::string& url) const;
+
+  // Evaluates `body` as the body of an async function in the page's top frame and waits
+  // for its value, carried back as JSON. Not for use on the main thread.
+  Result<nlohmann::json> evaluate(const std::string& body) const;
 
   // Registers a listener for the window's events; it runs on the main thread.
   Status on_event(std::function<void(const WindowEvent&)> listener) const;

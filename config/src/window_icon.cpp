@@ -30,9 +30,16 @@ constexpr bool inside_window(int x, int y) {
   return dx * dx + dy * dy <= kRadius * kRadius;
 }
 
-constexpr bool in_dot(int x, int y, int cx, int cy) {
-  int dx = x - cx, dy = y - cy;
-  return dx * dx + dy * dy <= 1;
+// A dot of radius 1.5: full inside, half-covered at the four corners of its 3 x 3 box.
+constexpr int dot_cover(int x, int y, int cx, int cy) {
+  int dx = x - cx, dy = y - cy, d = dx * dx + dy * dy;
+  return d <= 1 ? 2 : d == 2 ? 1 : 0;
+}
+
+constexpr Rgba blend(Rgba over, Rgba under, int halves) {
+  if (halves >= 2) return over;
+  return {static_cast<uint8_t>((over.r + under.r) / 2), static_cast<uint8_t>((over.g + under.g) / 2),
+          static_cast<uint8_t>((over.b + under.b) / 2), 255};
 }
 
 // The prompt: a right-pointing chevron (rows 13..23, tip at column 11) and an
@@ -55,10 +62,11 @@ constexpr Rgba pixel(int x, int y) {
     return clear;
   }
   if (y <= kTitleBottom) {
-    if (in_dot(x, y, 6, 6)) return {201, 103, 112, 255};
-    if (in_dot(x, y, 10, 6)) return {240, 199, 103, 255};
-    if (in_dot(x, y, 14, 6)) return {105, 209, 138, 255};
-    return mix({89, 98, 127, 255}, {76, 84, 110, 255}, y - kTop, kTitleBottom - kTop);
+    Rgba bar = mix({89, 98, 127, 255}, {76, 84, 110, 255}, y - kTop, kTitleBottom - kTop);
+    if (int c = dot_cover(x, y, 6, 6)) return blend({201, 103, 112, 255}, bar, c);
+    if (int c = dot_cover(x, y, 10, 6)) return blend({240, 199, 103, 255}, bar, c);
+    if (int c = dot_cover(x, y, 14, 6)) return blend({105, 209, 138, 255}, bar, c);
+    return bar;
   }
   if (in_chevron(x, y) || in_underscore(x, y))
     return mix({138, 241, 139, 255}, {95, 190, 112, 255}, y - 13, 23 - 13);

@@ -13,7 +13,7 @@ namespace {
 const std::unordered_map<std::string_view, const CommandRow*>& table() {
   static const auto* rows = [] {
     auto* map = new std::unordered_map<std::string_view, const CommandRow*>();
-    for (auto family : {window_command_rows(), signin_command_rows()})
+    for (auto family : {window_command_rows(), terminal_command_rows(), signin_command_rows()})
       for (const CommandRow& row : family) map->emplace(row.name, &row);
     return map;
   }();

@@ -1,11 +1,13 @@
 #include "setup.h"
 
+#include <memory>
 #include <string_view>
 
 #include "orvel/build_settings.h"
 #include "page_scripts.h"
 #include "ready.h"
 #include "signin_start.h"
+#include "terminal/pty_sessions.h"
 
 namespace orvel {
 namespace {
@@ -17,7 +19,8 @@ bool build_contains(std::string_view panel) {
 }  // namespace
 
 ov::Status setup_app(ov::AppHandle app, StartConfig config) {
-  (void)build_contains;
+  // Managed state of this panel build.
+  if (build_contains("app/terminal")) app.manage(std::make_shared<PtySessions>());
   start_time_signin();
   const std::string lang = boot_language();
 

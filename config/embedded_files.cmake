@@ -1,4 +1,4 @@
-# The embedded file map (Part 2.104): every key with its source, in one place. The files
+# The embedded file map: every key with its source, in one place. The files
 # of frontend/ are the shell's own; the xterm.js files and the font come from the npm
 # packages pinned by package-lock.json and are read from node_modules at build time.
 

@@ -128,7 +128,7 @@ void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value)
   m_core->manage(type, std::move(value));
 }
 std::shared_ptr<void> AppHandle::state_erased(std::type_index type) const { return m_core->state(type); }
-Result<Window> AppHandle::build_window(WindowSpec spec) const { return m_core->build_window(std::move(spec)); }
+Result<Window> AppHandle::build_window(WindowSpec wanted) const { return m_core->build_window(std::move(wanted)); }
 std::optional<Window> AppHandle::window(std::string_view label) const {
   std::string l(label);
   if (!m_core || !m_core->window_exists(l)) return std::nullopt;

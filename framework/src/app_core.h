@@ -51,7 +51,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::shared_ptr<void> state(std::type_index type);
 
   // Windows (registry reads are allowed from any thread; entries are used on the main thread).
-  Result<Window> build_window(WindowSpec spec);
+  Result<Window> build_window(WindowSpec wanted);
   bool window_exists(const std::string& label);
   WindowEntry* entry(const std::string& label);              // main thread
   WindowEntry* entry_for_webview(WebKitWebView* webview);    // main thread

@@ -41,21 +41,21 @@ void center_on_monitor(GtkWindow* window) {
 
 }  // namespace
 
-Result<Window> AppCore::build_window(WindowSpec spec) {
+Result<Window> AppCore::build_window(WindowSpec wanted) {
   if (!AppHandle::on_main_thread()) {
     auto self = shared_from_this();
-    return on_main_and_wait<Window>(this, [self, spec = std::move(spec)]() mutable { return self->build_window(std::move(spec)); });
+    return on_main_and_wait<Window>(this, [self, wanted = std::move(wanted)]() mutable { return self->build_window(std::move(wanted)); });
   }
-  if (spec.label.empty()) return fail("a window needs a label");
-  if (m_windows.count(spec.label)) return fail("a window with the label `" + spec.label + "` already exists");
+  if (wanted.label.empty()) return fail("a window needs a label");
+  if (m_windows.count(wanted.label)) return fail("a window with the label `" + wanted.label + "` already exists");
 
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   WebKitUserScript* bridge = webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, bridge);
   webkit_user_script_unref(bridge);
-  if (!spec.init_script.empty()) {
-    WebKitUserScript* init = webkit_user_script_new(spec.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+  if (!wanted.init_script.empty()) {
+    WebKitUserScript* init = webkit_user_script_new(wanted.init_script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, init);
     webkit_user_script_unref(init);
@@ -69,28 +69,28 @@ Result<Window> AppCore::build_window(WindowSpec spec) {
   webkit_settings_set_enable_developer_extras(settings, g_getenv("OV_DEVTOOLS") != nullptr);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(spec.width), static_cast<int>(spec.height));
-  if (spec.min_width || spec.min_height) {
+  gtk_window_set_title(GTK_WINDOW(window), wanted.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(wanted.width), static_cast<int>(wanted.height));
+  if (wanted.min_width || wanted.min_height) {
     GdkGeometry hints{};
-    hints.min_width = static_cast<int>(spec.min_width.value_or(0));
-    hints.min_height = static_cast<int>(spec.min_height.value_or(0));
+    hints.min_width = static_cast<int>(wanted.min_width.value_or(0));
+    hints.min_height = static_cast<int>(wanted.min_height.value_or(0));
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
-  gtk_window_set_resizable(GTK_WINDOW(window), spec.resizable);
-  gtk_window_set_decorated(GTK_WINDOW(window), spec.decorations);
-  gtk_window_set_keep_above(GTK_WINDOW(window), spec.always_on_top);
-  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), spec.skip_taskbar);
-  if (spec.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-  if (spec.maximized) gtk_window_maximize(GTK_WINDOW(window));
+  gtk_window_set_resizable(GTK_WINDOW(window), wanted.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window), wanted.decorations);
+  gtk_window_set_keep_above(GTK_WINDOW(window), wanted.always_on_top);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), wanted.skip_taskbar);
+  if (wanted.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  if (wanted.maximized) gtk_window_maximize(GTK_WINDOW(window));
   apply_icon(this, GTK_WINDOW(window));
-  if (spec.background) {
-    GdkRGBA rgba{spec.background->r / 255.0, spec.background->g / 255.0, spec.background->b / 255.0,
-                 spec.background->a / 255.0};
+  if (wanted.background) {
+    GdkRGBA rgba{wanted.background->r / 255.0, wanted.background->g / 255.0, wanted.background->b / 255.0,
+                 wanted.background->a / 255.0};
     webkit_web_view_set_background_color(webview, &rgba);
     GtkCssProvider* css = gtk_css_provider_new();
-    gchar* rule = g_strdup_printf("window { background-color: rgba(%d,%d,%d,%f); }", spec.background->r,
-                                  spec.background->g, spec.background->b, spec.background->a / 255.0);
+    gchar* rule = g_strdup_printf("window { background-color: rgba(%d,%d,%d,%f); }", wanted.background->r,
+                                  wanted.background->g, wanted.background->b, wanted.background->a / 255.0);
     gtk_css_provider_load_from_data(css, rule, -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -101,27 +101,27 @@ Result<Window> AppCore::build_window(WindowSpec spec) {
   gtk_widget_show(GTK_WIDGET(webview));
 
   auto e = std::make_unique<WindowEntry>();
-  e->label = spec.label;
+  e->label = wanted.label;
   e->window = window;
   e->webview = webview;
   e->id = m_next_window_id++;
   WindowEntry* raw = e.get();
-  m_windows.emplace(spec.label, std::move(e));
+  m_windows.emplace(wanted.label, std::move(e));
   {
     std::lock_guard lock(m_labels_mutex);
-    m_labels.push_back(spec.label);
+    m_labels.push_back(wanted.label);
   }
   connect_window_signals(this, raw);
 
-  webkit_web_view_load_uri(webview, page_address(spec.url).c_str());
-  if (spec.visible) {
+  webkit_web_view_load_uri(webview, page_address(wanted.url).c_str());
+  if (wanted.visible) {
     gtk_widget_show(window);
-    if (spec.centered) center_on_monitor(GTK_WINDOW(window));
+    if (wanted.centered) center_on_monitor(GTK_WINDOW(window));
   } else {
     // Realised but unmapped, so the page loads behind the scenes.
     gtk_widget_realize(window);
   }
-  return Window(shared_from_this(), spec.label);
+  return Window(shared_from_this(), wanted.label);
 }
 
 // Window operations. From the main thread they act at once; from elsewhere they go to

@@ -54,7 +54,7 @@ class AppHandle {
   }
 
   // Windows.
-  Result<Window> build_window(WindowSpec spec) const;
+  Result<Window> build_window(WindowSpec wanted) const;
   std::optional<Window> window(std::string_view label) const;
 
   // Identity of the running application.

@@ -1,4 +1,4 @@
-// The access table of Part 2.103: its shape and the admitted and refused cases.
+// The access table: its shape and the admitted and refused cases.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -74,7 +74,7 @@ TEST(AccessTableShape, KeysAreInByteOrder) {
   }
 }
 
-// The 92 framework keys as Part 2.103 lists them, module by module.
+// The 92 framework keys the table admits, module by module.
 TEST(AccessTableShape, FrameworkKeysAreExactlyTheListedOnes) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> modules = {
       {"app",

@@ -1,4 +1,4 @@
-// The real front-end map of Part 2.104, built when every file of it is there.
+// The real front-end map, built when every file of it is there.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -45,7 +45,7 @@ TEST(FrontendFiles, ScriptHashesOfTheFiveScripts) {
 }
 
 TEST(FrontendFiles, PublishedFilesAreThePinnedOnes) {
-  // Plain sizes of the npm packages' files as published (Part 2.104's table).
+  // Plain sizes of the npm packages' files as published.
   auto map = frontend_files();
   EXPECT_EQ(map.find("/vendor/xterm/xterm.js")->plain_size, 488663u);
   EXPECT_EQ(map.find("/vendor/xterm/xterm.css")->plain_size, 7112u);

@@ -1,4 +1,4 @@
-// Identity, semantic version, window icon and the assembled context of Part 2.101.
+// Identity, semantic version, window icon and the assembled context.
 #include <gtest/gtest.h>
 
 #include "orvel/config/app_context.h"

@@ -1,4 +1,4 @@
-// The permission manifests of Part 2.102.
+// The permission manifests.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -122,11 +122,11 @@ TEST(Framework, PageCallsEventsAndFilesInARealWindow) {
   };
   app.handler = handler;
   app.setup = [](ov::AppHandle h) -> ov::Status {
-    ov::WindowSpec spec;
-    spec.label = "main";
-    spec.url = "index.html";
-    spec.visible = false;  // the page must work while its window is hidden
-    auto w = h.build_window(spec);
+    ov::WindowSpec wanted;
+    wanted.label = "main";
+    wanted.url = "index.html";
+    wanted.visible = false;  // the page must work while its window is hidden
+    auto w = h.build_window(wanted);
     if (!w) return ov::fail(w.error());
     // A watchdog, so a broken page ends the run instead of hanging it.
     std::thread([h] {

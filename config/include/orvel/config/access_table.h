@@ -1,4 +1,4 @@
-// The capability and its resolved access table (Part 2.103): which window labels and page
+// The capability and its resolved access table: which window labels and page
 // origins may call which command keys. The framework asks it on every page call.
 #pragma once
 
@@ -55,7 +55,7 @@ class AccessTable {
   // or a pattern text does not compile.
   static ov::Result<AccessTable> resolve(const Capability& capability, const ManifestTable& manifests);
 
-  // Admission of a call (Algorithms of Part 2.103): the kept entries, or the refusal
+  // Admission of a call: the kept entries, or the refusal
   // text "Command <key> not allowed by ACL".
   ov::Result<AdmittingEntries> check_access(std::string_view key, std::string_view window_label,
                                             std::string_view webview_label,

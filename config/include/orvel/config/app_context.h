@@ -1,4 +1,4 @@
-// The application context (Part 2.101): everything the framework is told about the
+// The application context: everything the framework is told about the
 // application, put together once at start by build_app_context.
 #pragma once
 
@@ -16,7 +16,7 @@
 
 namespace orvel::config {
 
-// The members in the order of Part 2.101. The global API script belongs to the framework,
+// The members in their fixed order. The global API script belongs to the framework,
 // which injects its own; the configuration only asks for it (with_global_api).
 struct AppContextRecord {
   BuiltinConfig config;

@@ -1,4 +1,4 @@
-// The embedded file map (Part 2.104): the front end's files, Brotli-compressed at build
+// The embedded file map: the front end's files, Brotli-compressed at build
 // time into a table fixed in the executable, looked up by exact key.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The application's built-in identity and configuration (Part 2.101): fixed values,
+// The application's built-in identity and configuration: fixed values,
 // compiled in; nothing here reads a file or the environment.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Window and webview label patterns: shell-style wildcards over the whole label,
-// case-sensitive (Part 2.103).
+// case-sensitive.
 #pragma once
 
 #include <string>

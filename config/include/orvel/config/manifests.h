@@ -1,4 +1,4 @@
-// The command permission manifests (Part 2.102): the shell's own "__app-acl__" and the
+// The command permission manifests: the shell's own "__app-acl__" and the
 // framework's ten, as constant data assembled at start.
 #pragma once
 
@@ -75,7 +75,7 @@ struct PermissionRef {
 };
 PermissionRef split_permission_ref(std::string_view ref);
 
-// Command keys that granted permissions reach, expanding sets (Part 2.102's rule): the
+// Command keys that granted permissions reach, expanding sets: the
 // shell's commands by name, the framework's as "plugin:<module>|<command>".
 struct Expansion {
   std::vector<std::string> allowed;  // in order of first reach, no duplicates

@@ -1,5 +1,5 @@
 // Remote page origins of the access table: URL patterns read in the URL Pattern
-// standard's constructor-string form (Part 2.103).
+// standard's constructor-string form.
 #pragma once
 
 #include <array>

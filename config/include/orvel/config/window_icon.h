@@ -1,4 +1,4 @@
-// The default window icon: the 32 x 32 terminal icon as ready RGBA pixels (Part 2.101).
+// The default window icon: the 32 x 32 terminal icon as ready RGBA pixels.
 #pragma once
 
 #include <cstdint>

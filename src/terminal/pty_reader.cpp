@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,7 +22,8 @@ void PtySession::run() {
   bool exit_sent = false;
   bool kill_seen = false;
   bool paused = false;
-  std::optional<Clock::time_point> kill_at;
+  bool kill_pending = false;  // SIGKILL still to come at kill_at
+  Clock::time_point kill_at{};
 
   auto send_exit = [&] {
     if (exit_sent) return;
@@ -37,6 +37,7 @@ void PtySession::run() {
     if (!kill_seen && m_kill_requested) {
       kill_seen = true;
       m_child->signal(SIGHUP);
+      kill_pending = true;
       kill_at = Clock::now() + kKillGrace;
       // Closing the master hangs the terminal up for whatever else holds it open, so a
       // background job cannot keep the session's reading alive.
@@ -75,8 +76,8 @@ void PtySession::run() {
     }
 
     int timeout = -1;
-    if (kill_at) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*kill_at - Clock::now());
+    if (kill_pending) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(kill_at - Clock::now());
       timeout = static_cast<int>(std::max<long long>(0, left.count()));
     }
     if (!sys::poll_fds(std::span(fds.data(), count), timeout)) {
@@ -87,8 +88,8 @@ void PtySession::run() {
 
     if (fds[0].revents) sys::eventfd_drain(m_wake.get());
     if (child_slot >= 0 && fds[child_slot].revents) m_child->try_reap();
-    if (kill_at && Clock::now() >= *kill_at) {
-      kill_at.reset();
+    if (kill_pending && Clock::now() >= kill_at) {
+      kill_pending = false;
       m_child->signal(SIGKILL);
     }
     if (master_slot < 0) continue;

@@ -80,6 +80,8 @@ App::App(Launch launch) {
   posix_spawn_file_actions_destroy(&actions);
   if (err != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(err));
   connect_control(std::chrono::seconds(20));
+  // The main window starts on an empty document; wait for the front end's own.
+  wait_true("return !!window.__OV_API__ && location.protocol === 'ov:';", std::chrono::seconds(20));
 }
 
 App::~App() {

@@ -42,6 +42,11 @@
       painted = true;
       setTimeout(send, SETTLE_MS);
     }
+    // A hidden document paints no frame: waiting for one only delays the report.
+    if (document.visibilityState === 'hidden') {
+      onPaint();
+      return;
+    }
     if (typeof window.requestAnimationFrame === 'function') {
       try { window.requestAnimationFrame(onPaint); } catch (e) { /* timer below */ }
     }

@@ -17,6 +17,7 @@ function run(opts) {
   opts = opts || {};
   const doc = documentFrom('<html><head>' + (opts.head || '') + '</head><body></body></html>');
   doc.readyState = opts.readyState || 'complete';
+  if (opts.visibility) doc.visibilityState = opts.visibility;
   const calls = [];
   const loadHandlers = [];
   const win = {
@@ -60,6 +61,14 @@ test('a hidden window that paints no frames still reports within a second of loa
   await sleep(1000);
   assert.equal(r.calls.length, 1);
   assert.ok(r.calls[0].at - r.started < 1000);
+});
+
+test('a document known to be hidden does not wait for a frame at all', async () => {
+  const r = run({ frames: 'never', visibility: 'hidden' });
+  await sleep(250);
+  assert.equal(r.calls.length, 1);
+  const waited = r.calls[0].at - r.started;
+  assert.ok(waited >= 115 && waited < 250, 'only the settle delay: ' + waited + ' ms');
 });
 
 test('a page still loading reports after its load event', async () => {

@@ -48,8 +48,9 @@ void PtySession::run() {
     if (exit_sent && m_child->reaped()) return;
 
     size_t backlog = m_backlog.load();
-    if (paused && backlog <= kBacklogResume) paused = false;
-    if (!paused && backlog >= kBacklogPause) paused = true;
+    size_t backlog_events = m_backlog_events.load();
+    if (paused && backlog <= kBacklogResume && backlog_events <= kEventsResume) paused = false;
+    if (!paused && (backlog >= kBacklogPause || backlog_events >= kEventsPause)) paused = true;
 
     short master_events = 0;
     int master_fd;
@@ -114,6 +115,7 @@ void PtySession::run() {
     std::string text = take_complete_text(pending);
     size_t bytes = text.size();
     m_backlog += bytes;
+    ++m_backlog_events;
     auto on_delivered = [weak, bytes] {
       if (auto self = weak.lock()) self->delivered(bytes);
     };

@@ -104,7 +104,10 @@ void PtySession::close_master() {
 
 void PtySession::delivered(size_t bytes) {
   size_t before = m_backlog.fetch_sub(bytes);
-  if (before > kBacklogResume && before - bytes <= kBacklogResume) wake();
+  size_t events_before = m_backlog_events.fetch_sub(1);
+  if ((before > kBacklogResume && before - bytes <= kBacklogResume) ||
+      events_before == kEventsResume + 1)
+    wake();
 }
 
 }  // namespace orvel::terminal

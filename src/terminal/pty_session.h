@@ -25,6 +25,11 @@ inline constexpr size_t kReadChunk = 16384;
 // starts again. The kernel's pty buffer then holds the producer back.
 inline constexpr size_t kBacklogPause = 2 * 1024 * 1024;
 inline constexpr size_t kBacklogResume = kBacklogPause / 2;
+// The same for the number of undelivered events: each costs the receiver far more than
+// its bytes when reads are small, and while reading waits the kernel gathers more output,
+// so the next reads come back fuller.
+inline constexpr size_t kEventsPause = 256;
+inline constexpr size_t kEventsResume = kEventsPause / 2;
 // From the hang-up signal to the kill signal when the child does not end.
 inline constexpr std::chrono::milliseconds kKillGrace{250};
 
@@ -72,7 +77,8 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
 
   std::atomic<bool> m_gate_open{false};
   std::atomic<bool> m_kill_requested{false};
-  std::atomic<size_t> m_backlog{0};
+  std::atomic<size_t> m_backlog{0};         // bytes emitted, not yet delivered
+  std::atomic<size_t> m_backlog_events{0};  // events emitted, not yet delivered
 };
 
 }  // namespace orvel::terminal

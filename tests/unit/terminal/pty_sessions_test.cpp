@@ -288,11 +288,19 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   auto s = start({.shell = script("flood", "stty -onlcr\nyes | head -c " +
                                                std::to_string(kBytes) + "\n")},
                  Delivery::Held);
-  // With nothing delivered the reader stops at the bound, and the producer waits.
+  // With nothing delivered the reader stops at one of its bounds (bytes or events not yet
+  // delivered), and the producer waits.
   ASSERT_TRUE(s.recorder->wait_until(
-      [](const SessionRecorder& r) { return r.outstanding() >= kBacklogPause; }, 10s));
+      [](const SessionRecorder& r) {
+        return r.outstanding() >= kBacklogPause || r.held_events() >= kEventsPause;
+      },
+      10s));
   std::this_thread::sleep_for(300ms);
-  EXPECT_LE(s.recorder->max_outstanding(), kBacklogPause + kReadChunk);
+  size_t held = s.recorder->held_events();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(s.recorder->held_events(), held) << "the reader went on reading";
+  EXPECT_LE(s.recorder->outstanding(), kBacklogPause + kReadChunk);
+  EXPECT_LE(held, kEventsPause);
   EXPECT_EQ(s.recorder->exits(), 0);
 
   // A slow page: take the text in a few events at a time until the producer is done.
@@ -307,6 +315,7 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   page.join();
   ASSERT_TRUE(ended);
   EXPECT_LE(s.recorder->max_outstanding(), kBacklogPause + kReadChunk);
+  EXPECT_LE(s.recorder->max_held_events(), kEventsPause);
   std::string text = s.recorder->text();
   ASSERT_EQ(text.size(), kBytes);
   EXPECT_EQ(text.find_first_not_of("y\n"), std::string::npos);

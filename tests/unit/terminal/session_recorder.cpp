@@ -22,6 +22,7 @@ void SessionRecorder::on_data(uint32_t id, std::string text, std::function<void(
     m_outstanding += bytes;
     m_max_outstanding = std::max(m_max_outstanding, m_outstanding);
     m_held.emplace_back(bytes, std::move(delivered));
+    m_max_held = std::max(m_max_held, m_held.size());
     ++m_generation;
     m_changed.notify_all();
     return;
@@ -93,6 +94,8 @@ size_t SessionRecorder::events() const { std::lock_guard l(m_mutex); return m_ev
 bool SessionRecorder::data_after_exit() const { std::lock_guard l(m_mutex); return m_data_after_exit; }
 size_t SessionRecorder::outstanding() const { std::lock_guard l(m_mutex); return m_outstanding; }
 size_t SessionRecorder::max_outstanding() const { std::lock_guard l(m_mutex); return m_max_outstanding; }
+size_t SessionRecorder::held_events() const { std::lock_guard l(m_mutex); return m_held.size(); }
+size_t SessionRecorder::max_held_events() const { std::lock_guard l(m_mutex); return m_max_held; }
 uint32_t SessionRecorder::last_id() const { std::lock_guard l(m_mutex); return m_last_id; }
 
 }  // namespace orvel::terminal::testing_support

@@ -42,6 +42,8 @@ class SessionRecorder {
   bool data_after_exit() const;
   size_t outstanding() const;      // bytes emitted whose delivery has not run
   size_t max_outstanding() const;  // the most that ever was
+  size_t held_events() const;      // events whose delivery has not run
+  size_t max_held_events() const;
   uint32_t last_id() const;
 
  private:
@@ -57,6 +59,7 @@ class SessionRecorder {
   bool m_data_after_exit = false;
   size_t m_outstanding = 0;
   size_t m_max_outstanding = 0;
+  size_t m_max_held = 0;
   uint32_t m_last_id = 0;
   uint64_t m_generation = 0;
   std::deque<std::pair<size_t, std::function<void()>>> m_held;

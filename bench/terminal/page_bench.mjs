@@ -1,0 +1,322 @@
+// The terminal as a user feels it, in the real application on a display: output
+// throughput into the page's widget beside the widget fed the same text directly, echo
+// latency of a typed key beside one page-call round trip, and the memory of the whole
+// process tree at rest and under a `yes` flood.
+// Usage: node bench/terminal/page_bench.mjs [build-dir] [listing-MiB] [keys] [flood-seconds]
+// (run it on a display: bench/terminal/run-page.sh does that).
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const [buildDir = 'build', mibArg = '64', keysArg = '1000', floodArg = '10'] = process.argv.slice(2);
+const MIB = Number(mibArg);
+const KEYS = Number(keysArg);
+const FLOOD_SECONDS = Number(floodArg);
+const program = path.resolve(buildDir, 'orvel-terminal-e2e');
+if (!fs.existsSync(program)) {
+  console.error(`build ${program} first: cmake --build ${buildDir} --target orvel-terminal-e2e`);
+  process.exit(1);
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---------------------------------------------------------------- scratch and listing
+
+const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'ov-page-bench-'));
+const home = path.join(dir, 'home');
+fs.mkdirSync(home);
+const listing = path.join(dir, 'listing.txt');
+
+// Lines in the shape of a long directory listing, like the core benchmark's.
+function writeListing(file, bytes) {
+  const fd = fs.openSync(file, 'w');
+  let written = 0;
+  const exts = ['cpp', 'h', 'txt'];
+  const pad = (n, w, c = ' ') => String(n).padStart(w, c);
+  let batch = [];
+  for (let i = 0; written < bytes; i++) {
+    const size = Number((BigInt(i) * 2654435761n) % 100000000n);
+    const line = `-rw-r--r-- 1 user group ${pad(size, 9)} Dec ${pad(1 + (i % 28), 2)} ${pad(i % 24, 2, '0')}:${pad(i % 60, 2, '0')} src/module_${pad(i % 997, 3, '0')}/file_${pad(i, 6, '0')}.${exts[i % 3]}\n`;
+    batch.push(line);
+    written += line.length;
+    if (batch.length === 4096) {
+      fs.writeSync(fd, batch.join(''));
+      batch = [];
+    }
+  }
+  fs.writeSync(fd, batch.join(''));
+  fs.closeSync(fd);
+}
+writeListing(listing, MIB * 1024 * 1024);
+
+// ---------------------------------------------------------------- the application
+
+const socketPath = path.join(dir, 'control.sock');
+const stderrPath = path.join(dir, 'stderr.log');
+const env = {
+  ...process.env,
+  HOME: home,
+  XDG_DATA_HOME: path.join(home, '.local/share'),
+  XDG_CACHE_HOME: path.join(home, '.cache'),
+  XDG_CONFIG_HOME: path.join(home, '.config'),
+  OV_E2E_CONTROL: socketPath,
+  ORVEL_SHARED_SIGNIN: '0',
+  LANG: 'en_US.UTF-8',
+  SHELL: '/bin/sh',
+};
+const app = spawn(program, [], { env, stdio: ['ignore', 'ignore', fs.openSync(stderrPath, 'w')] });
+let appEnded = false;
+app.on('exit', () => { appEnded = true; });
+
+function cleanup() {
+  if (!appEnded) app.kill('SIGTERM');
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+process.on('exit', cleanup);
+
+async function connect() {
+  for (let i = 0; i < 500; i++) {
+    if (appEnded) break;
+    try {
+      return await new Promise((resolve, reject) => {
+        const s = net.createConnection(socketPath, () => resolve(s));
+        s.once('error', reject);
+      });
+    } catch {
+      await sleep(20);
+    }
+  }
+  throw new Error('no control socket; stderr:\n' + fs.readFileSync(stderrPath, 'utf8'));
+}
+
+const control = await connect();
+let inbox = '';
+const waiting = [];
+control.on('data', (chunk) => {
+  inbox += chunk.toString('utf8');
+  let nl;
+  while ((nl = inbox.indexOf('\n')) >= 0) {
+    const line = inbox.slice(0, nl);
+    inbox = inbox.slice(nl + 1);
+    waiting.shift()(JSON.parse(line));
+  }
+});
+
+// Evaluates `js` as an async function body in the main page; its value.
+function evalPage(js) {
+  if (process.env.OV_BENCH_DEBUG) console.error('eval:', js.slice(js.lastIndexOf('`;') + 1, js.length).slice(-160).replace(/\s+/g, ' '));
+  return new Promise((resolve, reject) => {
+    waiting.push((reply) => (reply.ok ? resolve(reply.value) : reject(new Error(reply.error))));
+    control.write(JSON.stringify({ window: 'main', js }) + '\n');
+  });
+}
+
+async function waitTrue(js, ms) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    try {
+      if ((await evalPage(js)) === true) return true;
+    } catch { /* between documents */ }
+    await sleep(50);
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- process tree memory
+
+function children() {
+  const byParent = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!byParent.has(ppid)) byParent.set(ppid, []);
+      byParent.get(ppid).push(Number(name));
+    } catch { /* gone */ }
+  }
+  return byParent;
+}
+
+// PSS (shared pages split among their users) and RSS of the application and every
+// process below it: the web processes and the shells.
+function treeMemory() {
+  const byParent = children();
+  const todo = [app.pid];
+  let pss = 0, rss = 0;
+  const parts = {};
+  while (todo.length) {
+    const pid = todo.pop();
+    for (const c of byParent.get(pid) || []) todo.push(c);
+    try {
+      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      const kb = (key) => Number((rollup.match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm')) || [0, 0])[1]);
+      const comm = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      pss += kb('Pss');
+      rss += kb('Rss');
+      parts[comm] = (parts[comm] || 0) + kb('Pss');
+    } catch { /* gone */ }
+  }
+  return { pss, rss, parts };
+}
+const mb = (kb) => (kb / 1024).toFixed(1);
+
+// ---------------------------------------------------------------- page-side helpers
+
+// Installed once: the first pane's session, a watcher of its output, and `run` that
+// writes a command line and resolves when a marker has appeared in the output and the
+// widget has parsed everything before it.
+const PRELUDE = `
+  const T = window.__ovTerm;
+  const id = [...T.byPty.keys()][0];
+  const pane = T.byPty.get(id);
+  const B = window.__ovBench || (window.__ovBench = { watchers: new Set(), chunks: null });
+  if (!B.listening) {
+    B.listening = window.__OV_API__.listen('pty-data', (ev) => {
+      const p = ev && ev.payload;
+      if (!p || p.id !== id) return;
+      if (B.chunks) B.chunks.push(p.data);
+      for (const w of [...B.watchers]) w(p.data);
+    });
+    await B.listening;
+  }
+  const parsed = () => new Promise((r) => pane.term.write('', r));
+  const seen = (marker) => new Promise((resolve) => {
+    let tail = '';
+    const w = (data) => {
+      const text = tail + data;
+      if (text.includes(marker)) { B.watchers.delete(w); resolve(); }
+      tail = text.slice(-marker.length);
+    };
+    B.watchers.add(w);
+  });
+  const send = (data) => window.__OV_IPC__.invoke('pty_write', { id, data });
+`;
+
+async function main() {
+  if (!(await waitTrue('return !!(window.__ovTerm && window.__ovTerm.byPty.size > 0);', 40000)))
+    throw new Error('no terminal pane; stderr:\n' + fs.readFileSync(stderrPath, 'utf8'));
+  await evalPage(PRELUDE + `await send('stty -echo; PS1="$ "; echo RE""ADY\\r'); await seen('READY'); await parsed(); return true;`);
+  await sleep(2000);
+  const idle = treeMemory();
+
+  // Flood: yes for a while; the tree's memory sampled as it runs, then stopped.
+  const samples = [];
+  await evalPage(PRELUDE + `await send('yes\\r'); return true;`);
+  const floodStart = Date.now();
+  let responsive = 0;
+  let mostWaiting = 0;
+  while (Date.now() - floodStart < FLOOD_SECONDS * 1000) {
+    await sleep(250);
+    samples.push(treeMemory());
+    const t0 = Date.now();
+    const waiting = await evalPage(PRELUDE + 'return pane.pending.size;');
+    responsive = Math.max(responsive, Date.now() - t0);
+    mostWaiting = Math.max(mostWaiting, waiting);
+  }
+  await evalPage(PRELUDE + `await send('\\x03'); await new Promise((r) => setTimeout(r, 300)); await send('echo QU""IET\\r'); await seen('QUIET'); await parsed(); return true;`);
+  await sleep(1000);
+  const afterFlood = treeMemory();
+  // Throughput: cat of the listing, from the command's write until the widget has parsed
+  // the marker printed after it. The text is kept to feed a second widget directly.
+  const viaShell = await evalPage(PRELUDE + `
+    B.chunks = [];
+    const t0 = performance.now();
+    await send('cat ${listing}; echo EN""D-MARK\\r');
+    await seen('END-MARK');
+    await parsed();
+    const ms = performance.now() - t0;
+    const chunks = B.chunks;
+    B.chunks = null;
+    B.saved = chunks;
+    return { ms, events: chunks.length, chars: chunks.reduce((n, c) => n + c.length, 0) };`);
+  const afterCat = treeMemory();
+
+  // The same text written straight into a fresh widget of the same size and options,
+  // laid over the page so that it renders like the pane does.
+  const direct = await evalPage(PRELUDE + `
+    const box = document.createElement('div');
+    const r = pane.term.element.getBoundingClientRect();
+    box.style.cssText = 'position:fixed;left:0;top:0;z-index:9999;width:' + r.width + 'px;height:' + r.height + 'px';
+    document.body.appendChild(box);
+    const o = pane.term.options;
+    const term = new Terminal({ cols: pane.term.cols, rows: pane.term.rows, scrollback: o.scrollback,
+      fontFamily: o.fontFamily, fontSize: o.fontSize, lineHeight: o.lineHeight, theme: o.theme });
+    term.open(box);
+    const chunks = B.saved;
+    B.saved = null;
+    const t0 = performance.now();
+    for (const c of chunks) term.write(c);
+    await new Promise((r) => term.write('', r));
+    const ms = performance.now() - t0;
+    term.dispose();
+    box.remove();
+    return { ms };`);
+
+  // Echo: a key typed into the widget until its echo is parsed, the terminal's own echo
+  // on and a reader that discards the input.
+  await evalPage(PRELUDE + `await send('stty echo -icanon; cat > /dev/null\\r'); await new Promise((r) => setTimeout(r, 300)); return true;`);
+  const echo = await evalPage(PRELUDE + `
+    const out = [];
+    for (let i = 0; i < ${KEYS}; i++) {
+      const ch = String.fromCharCode(97 + (i % 26));
+      const t0 = performance.now();
+      const echoed = seen(ch);
+      pane.term.input(ch, true);
+      await echoed;
+      await parsed();
+      out.push(performance.now() - t0);
+    }
+    // One page call's round trip, as the floor under any key's echo.
+    const rtt = [];
+    for (let i = 0; i < ${KEYS}; i++) {
+      const t0 = performance.now();
+      await send('');
+      rtt.push(performance.now() - t0);
+    }
+    return { out, rtt };`);
+  await evalPage(PRELUDE + `await send('\\x03'); await send('stty icanon -echo; echo BA""CK\\r'); await seen('BACK'); await parsed(); return true;`);
+
+  const peak = samples.reduce((a, s) => (s.pss > a.pss ? s : a), samples[0]);
+
+  const pct = (v, p) => {
+    const s = [...v].sort((a, b) => a - b);
+    const rank = (p / 100) * (s.length - 1);
+    const lo = Math.floor(rank), hi = Math.ceil(rank);
+    return s[lo] + (s[hi] - s[lo]) * (rank - lo);
+  };
+  const listingBytes = fs.statSync(listing).size;
+  const mibs = (ms) => listingBytes / (1024 * 1024) / (ms / 1000);
+  const parts = (m) => Object.entries(m.parts).map(([k, v]) => `${k} ${mb(v)}`).join(', ');
+
+  console.log(`listing: ${MIB} MiB file; ${viaShell.events} data events, ${viaShell.chars} characters`);
+  console.log(`process tree at rest: PSS ${mb(idle.pss)} MiB, RSS ${mb(idle.rss)} MiB (${parts(idle)})`);
+  console.log(`process tree after the listing: PSS ${mb(afterCat.pss)} MiB`);
+  console.log(`flood (${FLOOD_SECONDS} s of yes): peak PSS ${mb(peak.pss)} MiB (${parts(peak)}), ` +
+    `after ${mb(afterFlood.pss)} MiB; slowest page answer during it ${responsive} ms`);
+  console.log(`most texts waiting in the widget during the flood: ${mostWaiting}`);
+  console.log(`ratio flood peak/at rest: ${(peak.pss / idle.pss).toFixed(3)}`);
+  const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
+  console.log(`(page clocks tick in whole milliseconds; the means are exact over the run)`);
+  console.log(`echo in page over ${KEYS} keys: mean ${(mean(echo.out) * 1000).toFixed(0)} us, median ${(pct(echo.out, 50) * 1000).toFixed(0)} us, ` +
+    `p99 ${(pct(echo.out, 99) * 1000).toFixed(0)} us`);
+  console.log(`page call round trip: mean ${(mean(echo.rtt) * 1000).toFixed(0)} us, median ${(pct(echo.rtt, 50) * 1000).toFixed(0)} us, ` +
+    `p99 ${(pct(echo.rtt, 99) * 1000).toFixed(0)} us`);
+  console.log(`ratio echo/round trip, means: ${(mean(echo.out) / mean(echo.rtt)).toFixed(2)}`);
+  console.log(`throughput shell to widget: ${mibs(viaShell.ms).toFixed(1)} MiB/s (${(viaShell.ms / 1000).toFixed(2)} s)`);
+  console.log(`widget fed directly: ${mibs(direct.ms).toFixed(1)} MiB/s (${(direct.ms / 1000).toFixed(2)} s)`);
+  console.log(`ratio shell/direct: ${(direct.ms / viaShell.ms).toFixed(3)}`);
+}
+
+try {
+  await main();
+} catch (e) {
+  console.error('page bench: ' + (e && e.message ? e.message : e));
+  process.exitCode = 1;
+} finally {
+  control.destroy();
+  app.kill('SIGTERM');
+  await new Promise((r) => (appEnded ? r() : app.once('exit', r)));
+}

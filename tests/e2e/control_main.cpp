@@ -28,7 +28,13 @@ void serve_client(ov::AppHandle app, int fd) {
       buffer.erase(0, nl + 1);
       nlohmann::json reply;
       auto request = nlohmann::json::parse(line, nullptr, false);
-      if (request.is_discarded() || !request.contains("js")) {
+      if (!request.is_discarded() && request.contains("address")) {
+        // The webview's current address, also while a load is still pending.
+        auto window = app.window(request.value("window", "main"));
+        auto address = window ? window->current_url() : ov::Result<std::string>(ov::fail("no window"));
+        if (address) reply = {{"ok", true}, {"value", *address}};
+        else reply = {{"ok", false}, {"error", address.error()}};
+      } else if (request.is_discarded() || !request.contains("js")) {
         reply = {{"ok", false}, {"error", "bad request"}};
       } else {
         std::string label = request.value("window", "main");

@@ -132,6 +132,22 @@ nlohmann::json App::eval(const std::string& js, const std::string& window) {
   return parsed["value"];
 }
 
+std::string App::address(const std::string& window) {
+  if (m_control < 0) throw std::runtime_error("no control connection; stderr: " + stderr_text());
+  std::string line = nlohmann::json{{"window", window}, {"address", true}}.dump() + "\n";
+  if (write(m_control, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    throw std::runtime_error("control write failed");
+  std::string reply;
+  char c;
+  while (read(m_control, &c, 1) == 1) {
+    if (c == '\n') break;
+    reply.push_back(c);
+  }
+  auto parsed = nlohmann::json::parse(reply, nullptr, false);
+  if (parsed.is_discarded() || !parsed.value("ok", false)) return "";
+  return parsed["value"].get<std::string>();
+}
+
 bool App::wait_true(const std::string& js, std::chrono::milliseconds timeout, const std::string& window) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   do {

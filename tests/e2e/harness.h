@@ -30,6 +30,8 @@ class App {
   // Evaluates `js` as an async function body in the window's page; its value as JSON.
   // Throws std::runtime_error when the page does not answer.
   nlohmann::json eval(const std::string& js, const std::string& window = "main");
+  // The window's current address as the webview reports it.
+  std::string address(const std::string& window = "main");
   // Polls `js` until it gives true, or the time runs out.
   bool wait_true(const std::string& js, std::chrono::milliseconds timeout, const std::string& window = "main");
   // Waits until standard error holds a line containing `needle`; returns that line.

@@ -1,0 +1,181 @@
+// The shared sign-in in the running application, with the test keyring: following a
+// sign-out made elsewhere, signing out from the own page, and the commands' replies.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "harness.h"
+#include "orvel/build_settings.h"
+#include "orvel/signin/keyring.h"
+#include "orvel/signin/marker.h"
+#include "orvel/signin/record.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace orvel::signin;
+using nlohmann::json;
+
+class SigninScratch {
+ public:
+  SigninScratch() {
+    std::string pattern = "/tmp/ov-e2e-signin.XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    m_root = pattern;
+  }
+  ~SigninScratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_root, ec);
+  }
+  std::string dir() const { return m_root + "/shared"; }
+
+ private:
+  std::string m_root;
+};
+
+e2e::Launch signin_on(const SigninScratch& scratch, std::optional<std::string> home = std::nullopt) {
+  e2e::Launch launch;
+  launch.env = {{"ORVEL_SHARED_SIGNIN", "1"}, {"ORVEL_SIGNIN_DIR", scratch.dir()}};
+  launch.home = home;
+  return launch;
+}
+
+// What another application does when it signs out: a newer marker.
+void sign_out_elsewhere(const SigninScratch& scratch) {
+  auto dir = SharedDir::open(scratch.dir(), DirCreate::IfMissing);
+  ASSERT_TRUE(dir);
+  ASSERT_EQ(write_signed_out_at(*dir, next_signed_out_at(now_unix_millis(), read_signed_out_at(*dir))), 0);
+}
+
+// Polls the main webview's address until it is the built-in start address.
+bool loads_start_address(e2e::App& app, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (app.address() == BUILTIN_START_URL) return true;
+    std::this_thread::sleep_for(20ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+json call(e2e::App& app, const std::string& expr) {
+  return app.eval("return await " + expr + ".then((v) => ({ok: v}), (e) => ({err: e}));");
+}
+
+const std::string kStored = "return localStorage.getItem('ov-e2e-signin');";
+
+// Reopens the application on the same HOME: website data that was cleared is gone from
+// disk, not only from the page.
+json stored_after_restart(e2e::App& app, const SigninScratch& scratch) {
+  const std::string home = app.home();
+  app.stop();
+  e2e::App again(signin_on(scratch, home));
+  return again.eval(kStored);
+}
+
+class SigninE2e : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(keyring_delete(shared_keyring_ids())) << "no test keyring on the session bus"; }
+  void TearDown() override { (void)keyring_delete(shared_keyring_ids()); }
+};
+
+}  // namespace
+
+TEST_F(SigninE2e, SignoutElsewhereClearsTheMainPageAndLoadsTheStartAddress) {
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("[orvel-signin] start: own sign-in (no-record)", 10s)) << app.stderr_text();
+  app.eval("localStorage.setItem('ov-e2e-signin', 'kept'); return true;");
+
+  sign_out_elsewhere(scratch);
+  const auto start = std::chrono::steady_clock::now();
+  // The watcher runs every 1.5 s; its step clears the data and then loads the start
+  // address in the main webview.
+  ASSERT_TRUE(loads_start_address(app, 1500ms + 300ms)) << app.address();
+  EXPECT_LE(std::chrono::steady_clock::now() - start, 1800ms);
+  EXPECT_TRUE(app.wait_stderr("signed out elsewhere: clearing this app's cookies and showing the sign-in wall", 1s));
+  EXPECT_EQ(stored_after_restart(app, scratch), nullptr);
+}
+
+TEST_F(SigninE2e, PageDataLastsWithoutASignout) {
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  // Without a sign-out the page's data survives a restart (the other tests rely on it).
+  app.eval("localStorage.setItem('ov-e2e-signin', 'kept'); return true;");
+  EXPECT_EQ(stored_after_restart(app, scratch), "kept");
+}
+
+TEST_F(SigninE2e, WatcherActsOnceForOneSignout) {
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  sign_out_elsewhere(scratch);
+  ASSERT_TRUE(app.wait_stderr("signed out elsewhere", 3s));
+  std::this_thread::sleep_for(3500ms);  // two more watcher steps
+  const std::string log = app.stderr_text();
+  size_t count = 0;
+  for (size_t at = log.find("signed out elsewhere"); at != std::string::npos; at = log.find("signed out elsewhere", at + 1))
+    ++count;
+  EXPECT_EQ(count, 1u);
+}
+
+TEST_F(SigninE2e, ForgetHereSignsOutClearsAndLoadsTheBuiltInStartAddress) {
+  ASSERT_TRUE(keyring_store(shared_keyring_ids(), shared_record_to_json(*shared_record_new("user-1", "refresh-0123456789"))));
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_state')"), (json{{"ok", {{"signed_in", true}}}}));
+  app.eval("localStorage.setItem('ov-e2e-signin', 'kept'); return true;");
+
+  // The reply comes back before the page goes away; the call is left running.
+  app.eval("window.__OV_API__.invoke('orvel_signin_forget_here'); return true;");
+  ASSERT_TRUE(app.wait_stderr("[orvel-signin] forget: record removed", 15s)) << app.stderr_text();
+  ASSERT_TRUE(app.wait_stderr("[orvel-signin] forget: this app clears its cookies now", 2s));
+  ASSERT_TRUE(loads_start_address(app, 5s)) << app.address();
+  EXPECT_FALSE(std::holds_alternative<SharedRecord>(read_shared_record(shared_keyring_ids())));
+  EXPECT_GT(read_signed_out_at(scratch.dir()), 0);
+  // The marker this process wrote is already seen: the watcher does not act on it.
+  std::this_thread::sleep_for(2000ms);
+  EXPECT_EQ(app.stderr_text().find("signed out elsewhere"), std::string::npos);
+  EXPECT_EQ(stored_after_restart(app, scratch), nullptr);
+}
+
+TEST_F(SigninE2e, CommandReplies) {
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_state')"), (json{{"ok", {{"signed_in", false}}}}));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_mint', {access: '  '})"), (json{{"err", "bad-token"}}));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_share', {ticket: ''})"), (json{{"err", "bad-ticket"}}));
+  // The platform of this build is out of reach from the test machine.
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_mint', {access: 'a-token'})"), (json{{"err", "unavailable"}}));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_forget')"), (json{{"ok", false}}));
+  // A missing argument is the framework's argument error, before any check.
+  auto missing = call(app, "window.__OV_API__.invoke('orvel_signin_mint', {})");
+  ASSERT_TRUE(missing.contains("err"));
+  EXPECT_NE(missing["err"].get<std::string>().find("access"), std::string::npos);
+}
+
+TEST_F(SigninE2e, SwitchedOff) {
+  ASSERT_TRUE(keyring_store(shared_keyring_ids(), shared_record_to_json(*shared_record_new("user-1", "refresh-0123456789"))));
+  SigninScratch scratch;
+  auto launch = signin_on(scratch);
+  launch.env["ORVEL_SHARED_SIGNIN"] = " 0 ";
+  e2e::App app(launch);
+  ASSERT_TRUE(app.wait_stderr("[orvel-signin] start: off", 10s));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_state')"), (json{{"ok", {{"signed_in", false}}}}));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_mint', {access: 'x'})"), (json{{"ok", false}}));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_forget')"), (json{{"ok", false}}));
+  // No watcher: a sign-out elsewhere is not followed.
+  sign_out_elsewhere(scratch);
+  std::this_thread::sleep_for(2000ms);
+  EXPECT_EQ(app.stderr_text().find("signed out elsewhere"), std::string::npos);
+  EXPECT_TRUE(std::holds_alternative<SharedRecord>(read_shared_record(shared_keyring_ids())));
+  // forget_here still wipes and reloads the page.
+  app.eval("window.__OV_API__.invoke('orvel_signin_forget_here'); return true;");
+  ASSERT_TRUE(loads_start_address(app, 5s)) << app.address();
+  EXPECT_TRUE(std::holds_alternative<SharedRecord>(read_shared_record(shared_keyring_ids())));
+}

@@ -106,7 +106,7 @@ control.on('data', (chunk) => {
 
 // Evaluates `js` as an async function body in the main page; its value.
 function evalPage(js) {
-  if (process.env.OV_BENCH_DEBUG) console.error('eval:', js.slice(js.lastIndexOf('`;') + 1, js.length).slice(-160).replace(/\s+/g, ' '));
+  if (process.env.OV_BENCH_DEBUG) console.error('eval:', js.replace(PRELUDE, '').replace(/\s+/g, ' ').slice(0, 160));
   return new Promise((resolve, reject) => {
     waiting.push((reply) => (reply.ok ? resolve(reply.value) : reject(new Error(reply.error))));
     control.write(JSON.stringify({ window: 'main', js }) + '\n');
@@ -248,7 +248,18 @@ async function main() {
     const chunks = B.saved;
     B.saved = null;
     const t0 = performance.now();
-    for (const c of chunks) term.write(c);
+    // The widget drops text past its own high-water mark, so this side keeps at most
+    // 2 MiB unparsed too, as the shell does.
+    let inflight = 0;
+    let wake = null;
+    for (const c of chunks) {
+      inflight += c.length;
+      term.write(c, () => {
+        inflight -= c.length;
+        if (wake && inflight <= 1048576) { const w = wake; wake = null; w(); }
+      });
+      if (inflight >= 2097152) await new Promise((r) => { wake = r; });
+    }
     await new Promise((r) => term.write('', r));
     const ms = performance.now() - t0;
     term.dispose();

@@ -78,8 +78,7 @@ std::vector<double> bare(const std::string& program, int keys) {
   auto wait_for = [&](const std::string& needle) {
     while (seen.find(needle) == std::string::npos) {
       pollfd p{fd, POLLIN, 0};
-      if (!terminal::sys::poll_fds(std::span(&p, 1), 10000) || !(p.revents & POLLIN))
-        die("no bare echo of " + needle);
+      if (!terminal::sys::poll_fds(std::span(&p, 1), 10000) || !(p.revents & POLLIN)) die("no bare echo of " + needle);
       auto n = terminal::sys::read_some(fd, buffer);
       if (n) seen.append(buffer.data(), *n);
     }

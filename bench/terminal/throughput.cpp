@@ -28,10 +28,12 @@ void write_listing(const std::string& path, size_t bytes) {
   size_t written = 0;
   for (unsigned i = 0; written < bytes; ++i) {
     char buf[160];
-    int n = std::snprintf(buf, sizeof buf,
-                          "-rw-r--r-- 1 user group %9u Dec %2u %02u:%02u src/module_%03u/file_%06u.%s\n",
-                          (i * 2654435761u) % 100000000u, 1 + i % 28, i % 24, i % 60, i % 997, i,
-                          i % 3 == 0 ? "cpp" : i % 3 == 1 ? "h" : "txt");
+    int n =
+        std::snprintf(buf, sizeof buf, "-rw-r--r-- 1 user group %9u Dec %2u %02u:%02u src/module_%03u/file_%06u.%s\n",
+                      (i * 2654435761u) % 100000000u, 1 + i % 28, i % 24, i % 60, i % 997, i,
+                      i % 3 == 0   ? "cpp"
+                      : i % 3 == 1 ? "h"
+                                   : "txt");
     out.write(buf, n);
     written += static_cast<size_t>(n);
   }
@@ -117,10 +119,9 @@ int main(int argc, char** argv) {
     bare_rates.push_back(mib_per_s(last_bare));
   }
   double reader = percentile(reader_rates, 50), ceiling = percentile(bare_rates, 50);
-  std::printf("listing: %zu MiB file, %zu bytes through the terminal (line ends as CR LF)\n", mib,
-              last_reader.bytes);
-  std::printf("runs: %d; events per run: %zu (%.0f bytes each on average)\n", runs,
-              last_reader.events, static_cast<double>(last_reader.bytes) / last_reader.events);
+  std::printf("listing: %zu MiB file, %zu bytes through the terminal (line ends as CR LF)\n", mib, last_reader.bytes);
+  std::printf("runs: %d; events per run: %zu (%.0f bytes each on average)\n", runs, last_reader.events,
+              static_cast<double>(last_reader.bytes) / last_reader.events);
   std::printf("reader to sink, median: %.1f MiB/s (%.3f s)\n", reader, last_reader.seconds);
   std::printf("bare pty read loop, median: %.1f MiB/s (%.3f s)\n", ceiling, last_bare.seconds);
   std::printf("ratio reader/bare: %.3f\n", reader / ceiling);

@@ -58,8 +58,8 @@ ov::Result<std::string> resolve_program(const ShellCommand& command) {
 }
 
 // Only async-signal-safe calls from here to exec: the parent may have other threads.
-[[noreturn]] void exec_child(int slave, int error_pipe, const char* path, char* const argv[],
-                             char* const envp[], const char* cwd, int fd_limit) {
+[[noreturn]] void exec_child(int slave, int error_pipe, const char* path, char* const argv[], char* const envp[],
+                             const char* cwd, int fd_limit) {
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
@@ -93,8 +93,7 @@ int open_file_limit() {
 
 }  // namespace
 
-ov::Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn_on_pty(const ShellCommand& command,
-                                                                     int slave) {
+ov::Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn_on_pty(const ShellCommand& command, int slave) {
   OV_TRY(path, resolve_program(command));
   for (const auto& arg : command.args)
     if (has_nul(arg)) return ov::fail(std::string(kNulError));
@@ -116,8 +115,7 @@ ov::Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn_on_pty(const Shell
 
   pid_t pid = ::fork();
   if (pid < 0) return ov::fail(ov::last_os_error());
-  if (pid == 0)
-    exec_child(slave, error_pipe.get(), path.c_str(), argv.data(), envp.data(), cwd, fd_limit);
+  if (pid == 0) exec_child(slave, error_pipe.get(), path.c_str(), argv.data(), envp.data(), cwd, fd_limit);
 
   error_pipe.reset();
   int child_err = 0;

@@ -18,7 +18,7 @@ struct ShellCommand {
   std::string program;            // a path, or a bare name looked up in the PATH
   std::vector<std::string> args;  // after argv[0], which is `program` itself
   std::optional<std::string> cwd;
-  std::vector<std::string> env;   // "KEY=value" entries
+  std::vector<std::string> env;  // "KEY=value" entries
 };
 
 // Owns one child. Signals go through a pidfd and only while the child is unreaped, so a
@@ -28,8 +28,7 @@ class ChildProcess {
   // Starts `command` in its own session with `slave` as its controlling terminal and
   // standard streams, the default signal mask and dispositions, and no other descriptor.
   // A failure to start (exec included) comes back as its error text.
-  static ov::Result<std::unique_ptr<ChildProcess>> spawn_on_pty(const ShellCommand& command,
-                                                                int slave);
+  static ov::Result<std::unique_ptr<ChildProcess>> spawn_on_pty(const ShellCommand& command, int slave);
 
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;

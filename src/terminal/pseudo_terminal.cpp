@@ -37,8 +37,7 @@ ov::Result<PtyPair> open_pty(PtySize size) {
   int raw = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (raw < 0) return ov::fail(ov::last_os_error());
   OV_TRY(master, above_stdio(UniqueFd(raw)));
-  if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0)
-    return ov::fail(ov::last_os_error());
+  if (::grantpt(master.get()) != 0 || ::unlockpt(master.get()) != 0) return ov::fail(ov::last_os_error());
   OV_TRY(slave_raw, open_slave(master.get()));
   OV_TRY(slave, above_stdio(std::move(slave_raw)));
   if (auto sized = set_pty_size(master.get(), size); !sized) return ov::fail(sized.error());

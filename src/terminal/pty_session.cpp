@@ -10,15 +10,14 @@
 namespace orvel::terminal {
 
 ov::Result<std::shared_ptr<PtySession>> PtySession::create(uint32_t id, UniqueFd master,
-                                                           std::unique_ptr<ChildProcess> child,
-                                                           PtyEventSink sink) {
+                                                           std::unique_ptr<ChildProcess> child, PtyEventSink sink) {
   OV_TRY(wake, sys::eventfd_cloexec());
   return std::shared_ptr<PtySession>(
       new PtySession(id, std::move(master), std::move(child), std::move(sink), std::move(wake)));
 }
 
-PtySession::PtySession(uint32_t id, UniqueFd master, std::unique_ptr<ChildProcess> child,
-                       PtyEventSink sink, UniqueFd wake)
+PtySession::PtySession(uint32_t id, UniqueFd master, std::unique_ptr<ChildProcess> child, PtyEventSink sink,
+                       UniqueFd wake)
     : m_id(id),
       m_sink(std::move(sink)),
       m_child(std::move(child)),
@@ -105,9 +104,7 @@ void PtySession::close_master() {
 void PtySession::delivered(size_t bytes) {
   size_t before = m_backlog.fetch_sub(bytes);
   size_t events_before = m_backlog_events.fetch_sub(1);
-  if ((before > kBacklogResume && before - bytes <= kBacklogResume) ||
-      events_before == kEventsResume + 1)
-    wake();
+  if ((before > kBacklogResume && before - bytes <= kBacklogResume) || events_before == kEventsResume + 1) wake();
 }
 
 }  // namespace orvel::terminal

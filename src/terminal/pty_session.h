@@ -37,8 +37,7 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
  public:
   // Builds the session; no thread runs yet.
   static ov::Result<std::shared_ptr<PtySession>> create(uint32_t id, UniqueFd master,
-                                                        std::unique_ptr<ChildProcess> child,
-                                                        PtyEventSink sink);
+                                                        std::unique_ptr<ChildProcess> child, PtyEventSink sink);
   ~PtySession();
 
   uint32_t id() const { return m_id; }
@@ -57,8 +56,7 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
   void request_kill();
 
  private:
-  PtySession(uint32_t id, UniqueFd master, std::unique_ptr<ChildProcess> child,
-             PtyEventSink sink, UniqueFd wake);
+  PtySession(uint32_t id, UniqueFd master, std::unique_ptr<ChildProcess> child, PtyEventSink sink, UniqueFd wake);
   void run();  // the reader thread
   bool flush_input_locked();
   void close_master();

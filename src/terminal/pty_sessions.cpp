@@ -12,8 +12,7 @@ namespace orvel {
 
 namespace terminal {
 
-std::optional<uint32_t> next_session_id(uint32_t last,
-                                        const std::function<bool(uint32_t)>& taken) {
+std::optional<uint32_t> next_session_id(uint32_t last, const std::function<bool(uint32_t)>& taken) {
   uint32_t id = last;
   // Bounded by the id space; in practice the first or second candidate is free.
   for (uint64_t tries = 0; tries <= UINT32_MAX; ++tries) {
@@ -52,12 +51,9 @@ ov::Result<SpawnedSession> PtySessions::spawn(const SpawnRequest& request, PtyEv
   pair.slave.reset();
 
   std::lock_guard lock(m_mutex);
-  auto id = next_session_id(m_next_id, [&](uint32_t candidate) {
-    return m_sessions.contains(candidate);
-  });
+  auto id = next_session_id(m_next_id, [&](uint32_t candidate) { return m_sessions.contains(candidate); });
   if (!id) return ov::fail("too many terminals");
-  OV_TRY(session, PtySession::create(*id, std::move(pair.master), std::move(child),
-                                     std::move(sink)));
+  OV_TRY(session, PtySession::create(*id, std::move(pair.master), std::move(child), std::move(sink)));
   // Started before the session is stored, so a failure leaves neither a session nor a
   // used id; the gate keeps it quiet until the caller's reply is out.
   if (auto started = session->start_reader(); !started) return ov::fail(started.error());

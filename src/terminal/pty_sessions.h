@@ -50,8 +50,7 @@ struct SpawnedSession {
 };
 
 // The id after `last` that is neither 0 nor taken; none when every id is taken.
-std::optional<uint32_t> next_session_id(uint32_t last,
-                                        const std::function<bool(uint32_t)>& taken);
+std::optional<uint32_t> next_session_id(uint32_t last, const std::function<bool(uint32_t)>& taken);
 
 }  // namespace terminal
 
@@ -65,8 +64,7 @@ class PtySessions {
 
   // Starts a shell on a new pseudo-terminal and stores it under the next id. Its output
   // goes to `sink` once the returned gate is open.
-  ov::Result<terminal::SpawnedSession> spawn(const terminal::SpawnRequest& request,
-                                             terminal::PtyEventSink sink);
+  ov::Result<terminal::SpawnedSession> spawn(const terminal::SpawnRequest& request, terminal::PtyEventSink sink);
   // "no such terminal" for an id that is not stored.
   ov::Status write(uint32_t id, std::string_view data);
   ov::Status resize(uint32_t id, uint16_t cols, uint16_t rows);

@@ -70,8 +70,7 @@ std::string default_shell() {
   return default_shell_from(value ? std::optional<std::string_view>(value) : std::nullopt);
 }
 
-std::vector<ShellEntry> list_shells(const std::string& default_shell,
-                                    const std::string& shells_file) {
+std::vector<ShellEntry> list_shells(const std::string& default_shell, const std::string& shells_file) {
   std::vector<ShellEntry> entries;
   std::set<std::string> seen;
   auto offer = [&](const std::string& path) {

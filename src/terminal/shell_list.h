@@ -23,7 +23,6 @@ std::string default_shell_from(std::optional<std::string_view> shell_env);
 // The default shell, when it exists, then every usable line of `shells_file` in file
 // order; paths that do not exist and repeated paths are left out. A missing, unreadable
 // or non-UTF-8 file gives only the default shell.
-std::vector<ShellEntry> list_shells(const std::string& default_shell,
-                                    const std::string& shells_file);
+std::vector<ShellEntry> list_shells(const std::string& default_shell, const std::string& shells_file);
 
 }  // namespace orvel::terminal

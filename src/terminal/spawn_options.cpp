@@ -11,13 +11,10 @@
 namespace orvel::terminal {
 
 PtySize spawn_size(std::optional<uint16_t> cols, std::optional<uint16_t> rows) {
-  return {cols ? std::max(*cols, kMinCols) : kDefaultCols,
-          rows ? std::max(*rows, kMinRows) : kDefaultRows};
+  return {cols ? std::max(*cols, kMinCols) : kDefaultCols, rows ? std::max(*rows, kMinRows) : kDefaultRows};
 }
 
-PtySize resize_size(uint16_t cols, uint16_t rows) {
-  return {std::max(cols, kMinCols), std::max(rows, kMinRows)};
-}
+PtySize resize_size(uint16_t cols, uint16_t rows) { return {std::max(cols, kMinCols), std::max(rows, kMinRows)}; }
 
 std::vector<std::string> shell_arguments(std::string_view shell) {
   for (std::string_view login_shell : {"bash", "zsh", "fish"})

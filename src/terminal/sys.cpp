@@ -42,8 +42,7 @@ ov::Result<UniqueFd> dup_above_stdio(int fd) {
 
 ov::Status set_nonblocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
-    return ov::fail(ov::last_os_error());
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return ov::fail(ov::last_os_error());
   return {};
 }
 
@@ -82,8 +81,7 @@ ov::Result<UniqueFd> pidfd_open(pid_t pid) {
 }
 
 ov::Status pidfd_send_signal(int pidfd, int sig) {
-  if (::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) != 0)
-    return ov::fail(ov::last_os_error());
+  if (::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) != 0) return ov::fail(ov::last_os_error());
   return {};
 }
 

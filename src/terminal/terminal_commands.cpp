@@ -22,15 +22,16 @@ PtyEventSink page_events(const ov::AppHandle& app) {
       [app](uint32_t id, std::string text, std::function<void()> delivered) {
         app.emit("pty-data", json{{"data", std::move(text)}, {"id", id}}, std::move(delivered));
       },
-      [app](uint32_t id) { app.emit("pty-exit", json{{"id", id}}); },
+      [app](uint32_t id) {
+        app.emit("pty-exit", json{{"id", id}});
+      },
   };
 }
 
 ov::Result<json> pty_shells(ov::CommandCall&) {
   if (auto guard = require_terminal_page(); !guard) return ov::fail(guard.error());
   json shells = json::array();
-  for (const auto& entry :
-       terminal::list_shells(terminal::default_shell(), std::string(terminal::kSystemShellsFile)))
+  for (const auto& entry : terminal::list_shells(terminal::default_shell(), std::string(terminal::kSystemShellsFile)))
     shells.push_back({{"id", entry.id}, {"name", entry.name}, {"path", entry.path}});
   return json{{"shells", std::move(shells)}};
 }
@@ -79,11 +80,8 @@ ov::Result<json> pty_kill(ov::CommandCall& call) {
 }
 
 constexpr CommandRow kRows[] = {
-    {"pty_shells", Runs::Main, pty_shells},
-    {"pty_spawn", Runs::Main, pty_spawn},
-    {"pty_write", Runs::Main, pty_write},
-    {"pty_resize", Runs::Main, pty_resize},
-    {"pty_kill", Runs::Main, pty_kill},
+    {"pty_shells", Runs::Main, pty_shells}, {"pty_spawn", Runs::Main, pty_spawn}, {"pty_write", Runs::Main, pty_write},
+    {"pty_resize", Runs::Main, pty_resize}, {"pty_kill", Runs::Main, pty_kill},
 };
 
 }  // namespace

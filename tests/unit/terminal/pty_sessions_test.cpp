@@ -31,8 +31,10 @@ class ScopedEnv {
     ::setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (m_old) ::setenv(m_name, m_old->c_str(), 1);
-    else ::unsetenv(m_name);
+    if (m_old)
+      ::setenv(m_name, m_old->c_str(), 1);
+    else
+      ::unsetenv(m_name);
   }
 
  private:
@@ -63,8 +65,7 @@ class PtySessionsTest : public testing::Test {
     spawned->gate.open();
     return {spawned->id, recorder};
   }
-  Started start_sh(std::optional<uint16_t> cols = std::nullopt,
-                   std::optional<uint16_t> rows = std::nullopt) {
+  Started start_sh(std::optional<uint16_t> cols = std::nullopt, std::optional<uint16_t> rows = std::nullopt) {
     return start({.shell = "/bin/sh", .cols = cols, .rows = rows});
   }
 
@@ -101,12 +102,12 @@ class PtySessionsTest : public testing::Test {
 TEST_F(PtySessionsTest, IdsCountFromOneAndAFailedSpawnUsesNone) {
   auto first = start_sh();
   EXPECT_EQ(first.id, 1u);
-  auto failed = m_sessions.spawn({.shell = "/nonexistent/shell"},
-                                 SessionRecorder::sink(std::make_shared<SessionRecorder>()));
+  auto failed =
+      m_sessions.spawn({.shell = "/nonexistent/shell"}, SessionRecorder::sink(std::make_shared<SessionRecorder>()));
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error(), "No such file or directory (os error 2)");
-  auto not_a_program = m_sessions.spawn({.shell = m_dir.string()},
-                                        SessionRecorder::sink(std::make_shared<SessionRecorder>()));
+  auto not_a_program =
+      m_sessions.spawn({.shell = m_dir.string()}, SessionRecorder::sink(std::make_shared<SessionRecorder>()));
   ASSERT_FALSE(not_a_program.has_value());
   EXPECT_EQ(not_a_program.error(), "Permission denied (os error 13)");
   auto second = start_sh();
@@ -122,9 +123,7 @@ TEST_F(PtySessionsTest, SttySizeShowsTheClampedSize) {
     std::optional<uint16_t> cols, rows;
     const char* expected;
   };
-  for (const Case& c : std::vector<Case>{{std::nullopt, std::nullopt, "30 100"},
-                                         {0, 0, "2 10"},
-                                         {120, 40, "40 120"}}) {
+  for (const Case& c : std::vector<Case>{{std::nullopt, std::nullopt, "30 100"}, {0, 0, "2 10"}, {120, 40, "40 120"}}) {
     auto s = start_sh(c.cols, c.rows);
     ASSERT_TRUE(m_sessions.write(s.id, "stty size\n"));
     EXPECT_TRUE(s.recorder->wait_for_text(std::string(c.expected) + "\r\n"))
@@ -162,8 +161,7 @@ TEST_F(PtySessionsTest, ShellSeesTheTerminalVariables) {
   ScopedEnv term("TERM", "dumb"), colorterm("COLORTERM", "no"), program("TERM_PROGRAM", "other");
   auto s = start_sh();
   ASSERT_TRUE(m_sessions.write(s.id, "echo \"[$TERM|$COLORTERM|$TERM_PROGRAM]\"\n"));
-  EXPECT_TRUE(s.recorder->wait_for_text("[xterm-256color|truecolor|OrvelTerminal]"))
-      << s.recorder->text();
+  EXPECT_TRUE(s.recorder->wait_for_text("[xterm-256color|truecolor|OrvelTerminal]")) << s.recorder->text();
   m_sessions.kill(s.id);
 }
 
@@ -186,8 +184,7 @@ TEST_F(PtySessionsTest, StartsInCwdOrHomeWithTheChildInItsOwnSession) {
 
   auto in_home = start({.shell = "/bin/sh", .cwd = "/etc/passwd"});
   ASSERT_TRUE(m_sessions.write(in_home.id, "echo dir=$(pwd)!\n"));
-  EXPECT_TRUE(in_home.recorder->wait_for_text("dir=" + m_dir.string() + "!"))
-      << in_home.recorder->text();
+  EXPECT_TRUE(in_home.recorder->wait_for_text("dir=" + m_dir.string() + "!")) << in_home.recorder->text();
   m_sessions.kill(in_home.id);
 }
 
@@ -217,9 +214,7 @@ TEST_F(PtySessionsTest, KillEndsTheReaderEvenWithABackgroundJobHoldingTheTermina
   // The shell ignores SIGHUP and waits for its job, which ignores it too and keeps the
   // terminal open: only SIGKILL ends the shell, and only the kill ends the reading.
   ASSERT_TRUE(m_sessions.write(s.id, "trap '' HUP; sleep 1000 & echo bg=$! sh=$$; wait\n"));
-  ASSERT_TRUE(s.recorder->wait_until([](const SessionRecorder& r) {
-    return number_after(r.text(), "sh") > 0;
-  }));
+  ASSERT_TRUE(s.recorder->wait_until([](const SessionRecorder& r) { return number_after(r.text(), "sh") > 0; }));
   pid_t job = number_after(s.recorder->text(), "bg");
   pid_t shell = number_after(s.recorder->text(), "sh");
   ASSERT_GT(job, 0);
@@ -236,8 +231,7 @@ TEST_F(PtySessionsTest, KillEndsTheReaderEvenWithABackgroundJobHoldingTheTermina
 
 TEST_F(PtySessionsTest, NothingIsEmittedBeforeTheGateOpens) {
   auto recorder = std::make_shared<SessionRecorder>();
-  auto spawned = m_sessions.spawn({.shell = script("hello", "echo hello\n")},
-                                  SessionRecorder::sink(recorder));
+  auto spawned = m_sessions.spawn({.shell = script("hello", "echo hello\n")}, SessionRecorder::sink(recorder));
   ASSERT_TRUE(spawned.has_value()) << spawned.error();
   std::this_thread::sleep_for(300ms);  // the script has printed and ended by now
   EXPECT_EQ(recorder->events(), 0u);
@@ -251,19 +245,22 @@ TEST_F(PtySessionsTest, NothingIsEmittedBeforeTheGateOpens) {
 TEST_F(PtySessionsTest, WritesToAStoppedShellQueueInOrderWithoutBlocking) {
   std::string out = (m_dir / "input").string();
   constexpr size_t kBytes = 1 << 20;
-  auto s = start({.shell = script("stopped", "stty raw -echo\necho pid=$$\nkill -STOP $$\n"
-                                             "head -c " + std::to_string(kBytes) + " > " + out +
-                                             "\necho done\nsleep 100\n")});
+  auto s = start({.shell = script("stopped",
+                                  "stty raw -echo\necho pid=$$\nkill -STOP $$\n"
+                                  "head -c " +
+                                      std::to_string(kBytes) + " > " + out + "\necho done\nsleep 100\n")});
   ASSERT_TRUE(s.recorder->wait_for_text("pid="));
   ASSERT_TRUE(s.recorder->wait_for_text("\n"));
   pid_t pid = number_after(s.recorder->text(), "pid");
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(eventually([&] {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    return line.find(") T ") != std::string::npos;
-  }, 5s));
+  ASSERT_TRUE(eventually(
+      [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        return line.find(") T ") != std::string::npos;
+      },
+      5s));
 
   // Far more than the terminal buffers; every write returns while the shell is stopped.
   std::string expected;
@@ -285,15 +282,12 @@ TEST_F(PtySessionsTest, WritesToAStoppedShellQueueInOrderWithoutBlocking) {
 
 TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   constexpr size_t kBytes = 4 * kBacklogPause;
-  auto s = start({.shell = script("flood", "stty -onlcr\nyes | head -c " +
-                                               std::to_string(kBytes) + "\n")},
-                 Delivery::Held);
+  auto s =
+      start({.shell = script("flood", "stty -onlcr\nyes | head -c " + std::to_string(kBytes) + "\n")}, Delivery::Held);
   // With nothing delivered the reader stops at one of its bounds (bytes or events not yet
   // delivered), and the producer waits.
   ASSERT_TRUE(s.recorder->wait_until(
-      [](const SessionRecorder& r) {
-        return r.outstanding() >= kBacklogPause || r.held_events() >= kEventsPause;
-      },
+      [](const SessionRecorder& r) { return r.outstanding() >= kBacklogPause || r.held_events() >= kEventsPause; },
       10s));
   std::this_thread::sleep_for(300ms);
   size_t held = s.recorder->held_events();

@@ -28,7 +28,7 @@ void SessionRecorder::on_data(uint32_t id, std::string text, std::function<void(
     return;
   }
   ++m_generation;
-    m_changed.notify_all();
+  m_changed.notify_all();
   lock.unlock();
   delivered();
 }
@@ -38,7 +38,7 @@ void SessionRecorder::on_exit(uint32_t id) {
   m_last_id = id;
   ++m_exits;
   ++m_generation;
-    m_changed.notify_all();
+  m_changed.notify_all();
 }
 
 bool SessionRecorder::wait_until(const std::function<bool(const SessionRecorder&)>& pred,
@@ -61,8 +61,7 @@ bool SessionRecorder::wait_until(const std::function<bool(const SessionRecorder&
 }
 
 bool SessionRecorder::wait_for_text(const std::string& needle, std::chrono::milliseconds timeout) {
-  return wait_until([&](const SessionRecorder& r) { return r.text().find(needle) != std::string::npos; },
-                    timeout);
+  return wait_until([&](const SessionRecorder& r) { return r.text().find(needle) != std::string::npos; }, timeout);
 }
 
 bool SessionRecorder::wait_for_exit(std::chrono::milliseconds timeout) {
@@ -88,14 +87,41 @@ void SessionRecorder::set_delivery(Delivery delivery) {
   m_delivery = delivery;
 }
 
-std::string SessionRecorder::text() const { std::lock_guard l(m_mutex); return m_text; }
-int SessionRecorder::exits() const { std::lock_guard l(m_mutex); return m_exits; }
-size_t SessionRecorder::events() const { std::lock_guard l(m_mutex); return m_events; }
-bool SessionRecorder::data_after_exit() const { std::lock_guard l(m_mutex); return m_data_after_exit; }
-size_t SessionRecorder::outstanding() const { std::lock_guard l(m_mutex); return m_outstanding; }
-size_t SessionRecorder::max_outstanding() const { std::lock_guard l(m_mutex); return m_max_outstanding; }
-size_t SessionRecorder::held_events() const { std::lock_guard l(m_mutex); return m_held.size(); }
-size_t SessionRecorder::max_held_events() const { std::lock_guard l(m_mutex); return m_max_held; }
-uint32_t SessionRecorder::last_id() const { std::lock_guard l(m_mutex); return m_last_id; }
+std::string SessionRecorder::text() const {
+  std::lock_guard l(m_mutex);
+  return m_text;
+}
+int SessionRecorder::exits() const {
+  std::lock_guard l(m_mutex);
+  return m_exits;
+}
+size_t SessionRecorder::events() const {
+  std::lock_guard l(m_mutex);
+  return m_events;
+}
+bool SessionRecorder::data_after_exit() const {
+  std::lock_guard l(m_mutex);
+  return m_data_after_exit;
+}
+size_t SessionRecorder::outstanding() const {
+  std::lock_guard l(m_mutex);
+  return m_outstanding;
+}
+size_t SessionRecorder::max_outstanding() const {
+  std::lock_guard l(m_mutex);
+  return m_max_outstanding;
+}
+size_t SessionRecorder::held_events() const {
+  std::lock_guard l(m_mutex);
+  return m_held.size();
+}
+size_t SessionRecorder::max_held_events() const {
+  std::lock_guard l(m_mutex);
+  return m_max_held;
+}
+uint32_t SessionRecorder::last_id() const {
+  std::lock_guard l(m_mutex);
+  return m_last_id;
+}
 
 }  // namespace orvel::terminal::testing_support

@@ -27,8 +27,7 @@ class SessionRecorder {
   // Waits until `pred` holds for the recorded state, at most `timeout`.
   bool wait_until(const std::function<bool(const SessionRecorder&)>& pred,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  bool wait_for_text(const std::string& needle,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  bool wait_for_text(const std::string& needle, std::chrono::milliseconds timeout = std::chrono::seconds(10));
   bool wait_for_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   // Runs the held delivered callbacks, oldest first; returns how many ran.

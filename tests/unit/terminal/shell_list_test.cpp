@@ -42,10 +42,9 @@ class ShellList : public testing::Test {
 };
 
 TEST_F(ShellList, FiltersTheFileAndPutsTheDefaultFirst) {
-  std::string file = write_shells(
-      "# /etc/shells: valid login shells\n" + p("bash") + "\n" + p("bash") + "\n  " +
-      p("zsh") + "\t\n" + "/usr/sbin/nologin\n" + p("rbash") + "\n" + "/usr/bin/sh\n" +
-      p("dangling") + "\n" + p("nonexistent") + "\n" + "relative/sh\n\n" + "/bin/sh\n");
+  std::string file = write_shells("# /etc/shells: valid login shells\n" + p("bash") + "\n" + p("bash") + "\n  " +
+                                  p("zsh") + "\t\n" + "/usr/sbin/nologin\n" + p("rbash") + "\n" + "/usr/bin/sh\n" +
+                                  p("dangling") + "\n" + p("nonexistent") + "\n" + "relative/sh\n\n" + "/bin/sh\n");
   auto entries = list_shells(p("fish"), file);
   std::vector<std::string> expected = {p("fish"), p("bash"), p("zsh")};
   if (fs::exists("/bin/sh")) expected.push_back("/bin/sh");

@@ -52,8 +52,7 @@ TEST(ShellArguments, LoginFlagBySuffix) {
            {"/usr/bin/tmux", false},
            {"", false},
        }) {
-    EXPECT_EQ(shell_arguments(c.shell),
-              c.login ? std::vector<std::string>{"-l"} : std::vector<std::string>{})
+    EXPECT_EQ(shell_arguments(c.shell), c.login ? std::vector<std::string>{"-l"} : std::vector<std::string>{})
         << c.shell;
   }
 }
@@ -70,9 +69,8 @@ TEST(WorkingDirectory, ExistingDirectoryElseHome) {
 TEST(ShellEnvironment, SetsTheTerminalVariablesOnce) {
   std::string a = "TERM=dumb", b = "PATH=/bin", c = "TERM_PROGRAM=other", d = "TERMX=keep";
   char* base[] = {a.data(), b.data(), c.data(), d.data(), nullptr};
-  EXPECT_EQ(shell_environment(base),
-            (std::vector<std::string>{"PATH=/bin", "TERMX=keep", "TERM=xterm-256color",
-                                      "COLORTERM=truecolor", "TERM_PROGRAM=OrvelTerminal"}));
+  EXPECT_EQ(shell_environment(base), (std::vector<std::string>{"PATH=/bin", "TERMX=keep", "TERM=xterm-256color",
+                                                               "COLORTERM=truecolor", "TERM_PROGRAM=OrvelTerminal"}));
 }
 
 }  // namespace

@@ -45,17 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"ascii", {"hello"}, {"hello"}, ""},
         SplitCase{"two_byte_split", {"\xC3", "\xA9"}, {"", "\xC3\xA9"}, ""},
         SplitCase{"three_byte_two_then_one", {"a\xE2\x82", "\xAC!"}, {"a", "\xE2\x82\xAC!"}, ""},
-        SplitCase{"four_byte_in_four_reads",
-                  {"\xF0", "\x9F", "\x98", "\x80"},
-                  {"", "", "", "\xF0\x9F\x98\x80"},
-                  ""},
+        SplitCase{"four_byte_in_four_reads", {"\xF0", "\x9F", "\x98", "\x80"}, {"", "", "", "\xF0\x9F\x98\x80"}, ""},
         SplitCase{"lone_ff_sent_at_once", {"a\xFFz"}, {s("a") + R + "z"}, ""},
         // The incomplete tail stays held even behind an invalid byte, so the character
         // completed by the next read arrives whole.
-        SplitCase{"invalid_then_incomplete_tail",
-                  {"\xFF\xE2\x82", "\xAC"},
-                  {R, "\xE2\x82\xAC"},
-                  ""},
+        SplitCase{"invalid_then_incomplete_tail", {"\xFF\xE2\x82", "\xAC"}, {R, "\xE2\x82\xAC"}, ""},
         // Maximal subparts: a valid prefix cut by a bad byte is one replacement.
         SplitCase{"truncated_three_byte", {"\xE2\x82x"}, {s(R) + "x"}, ""},
         SplitCase{"truncated_four_byte", {"\xF0\x9F\x98x"}, {s(R) + "x"}, ""},

@@ -304,7 +304,7 @@ async function main() {
 
   console.log(`listing: ${MIB} MiB file; ${viaShell.events} data events, ${viaShell.chars} characters`);
   console.log(`process tree at rest: PSS ${mb(idle.pss)} MiB, RSS ${mb(idle.rss)} MiB (${parts(idle)})`);
-  console.log(`process tree after the listing: PSS ${mb(afterCat.pss)} MiB`);
+  console.log(`process tree after the listing, its text still held for the direct feed: PSS ${mb(afterCat.pss)} MiB`);
   console.log(`flood (${FLOOD_SECONDS} s of yes): peak PSS ${mb(peak.pss)} MiB (${parts(peak)}), ` +
     `after ${mb(afterFlood.pss)} MiB; slowest page answer during it ${responsive} ms`);
   console.log(`most texts waiting in the widget during the flood: ${mostWaiting}`);

@@ -54,9 +54,8 @@ ov::Result<json> reply_of(const std::optional<TaskResult>& outcome) {
 
 ov::Result<bool> signin_forget_async() {
   if (!signin::shared_signin_enabled()) return false;
-  auto outcome = await_blocking([dir = signin::shared_signin_dir()] {
-    return signin_forget_task(signin::make_signin_context(dir));
-  });
+  auto outcome = await_blocking(
+      [dir = signin::shared_signin_dir()] { return signin_forget_task(signin::make_signin_context(dir)); });
   OV_TRY(removed, reply_of(outcome));
   return removed.get<bool>();
 }
@@ -81,13 +80,9 @@ ov::Result<json> signin_adopt_command(ov::CommandCall& call, std::string_view ke
   }));
 }
 
-ov::Result<json> signin_mint(ov::CommandCall& call) {
-  return signin_adopt_command(call, "access", signin_mint_task);
-}
+ov::Result<json> signin_mint(ov::CommandCall& call) { return signin_adopt_command(call, "access", signin_mint_task); }
 
-ov::Result<json> signin_share(ov::CommandCall& call) {
-  return signin_adopt_command(call, "ticket", signin_adopt_task);
-}
+ov::Result<json> signin_share(ov::CommandCall& call) { return signin_adopt_command(call, "ticket", signin_adopt_task); }
 
 ov::Result<json> signin_forget(ov::CommandCall&) {
   OV_TRY(removed, signin_forget_async());

@@ -41,8 +41,8 @@ std::optional<int> handle_signin_options(int argc, char** argv) {
       print_line(stderr, "shared sign-in: sign-out failed (" + removed.error().word() + ")");
       return 2;
     }
-    print_line(stdout, *removed ? "shared sign-in: signed out (record removed)"
-                                : "shared sign-in: signed out (no record)");
+    print_line(stdout,
+               *removed ? "shared sign-in: signed out (record removed)" : "shared sign-in: signed out (no record)");
     return 0;
   }
   return std::nullopt;

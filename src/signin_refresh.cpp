@@ -45,8 +45,7 @@ std::optional<StartSigninReason> start_signin_refresh(const signin::SigninContex
   }
   auto renewed = signin::shared_record_new(stored->user_id, refreshed->refresh_token);
   if (!renewed) return StartSigninReason::NoVault;
-  if (!signin::keyring_store(ctx.ids, signin::shared_record_to_json(*renewed)))
-    return StartSigninReason::NoVault;
+  if (!signin::keyring_store(ctx.ids, signin::shared_record_to_json(*renewed))) return StartSigninReason::NoVault;
 
   auto ticket = signin::mint_ticket(ctx.client, refreshed->token);
   if (!ticket) {

@@ -30,8 +30,7 @@ SigninError from_call(SigninCallError error) {
 enum class Start { FromAccessToken, FromTicket };
 
 // Everything under the lock; the lock is released when this returns, before the log.
-std::expected<void, SigninError> adopt_session(const SigninContext& ctx, Start start,
-                                               const std::string& text) {
+std::expected<void, SigninError> adopt_session(const SigninContext& ctx, Start start, const std::string& text) {
   // The trim only decides emptiness: the text goes on exactly as the page sent it.
   if (signin::trim_unicode_white_space(text).empty())
     return std::unexpected(SigninError::other(start == Start::FromAccessToken ? "bad-token" : "bad-ticket"));

@@ -10,11 +10,9 @@
 namespace orvel {
 
 // An access token becomes a ticket, the ticket a session, the session the shared record.
-std::expected<bool, signin::SigninError> signin_mint_task(const signin::SigninContext& ctx,
-                                                          const std::string& access);
+std::expected<bool, signin::SigninError> signin_mint_task(const signin::SigninContext& ctx, const std::string& access);
 // A hand-off ticket becomes a session and the shared record.
-std::expected<bool, signin::SigninError> signin_adopt_task(const signin::SigninContext& ctx,
-                                                           const std::string& ticket);
+std::expected<bool, signin::SigninError> signin_adopt_task(const signin::SigninContext& ctx, const std::string& ticket);
 // Sign-out everywhere; true when a record was removed.
 std::expected<bool, signin::SigninError> signin_forget_task(const signin::SigninContext& ctx);
 

@@ -48,7 +48,7 @@ bool in_shared_place(const std::string& path) {
     parent = ".";
   else
     parent = slash == 0 ? "/" : parent.substr(0, slash);
-  struct stat st{};
+  struct stat st {};
   if (::stat(parent.c_str(), &st) != 0) return true;
   return (st.st_mode & (S_IWOTH | S_IWGRP)) != 0;
 }
@@ -113,15 +113,14 @@ std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, D
     return std::unexpected(os_error_text(err));
   }
   SharedDir dir(fd, path);
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0) return std::unexpected(os_error_text(errno));
   if (!shared) {
     if ((st.st_mode & 07777) != 0700) (void)::fchmod(fd, 0700);  // best effort
     return dir;
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(std::string(kNotPrivate));
-  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
-    return std::unexpected(std::string(kNotPrivate));
+  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) return std::unexpected(std::string(kNotPrivate));
   return dir;
 }
 

@@ -51,7 +51,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, n);
   if (line.starts_with("HTTP/")) {
     const size_t sp = line.find(' ');
-    t->status = sp == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
+    t->status =
+        sp == std::string_view::npos ? 0 : std::strtol(std::string(line.substr(sp + 1, 3)).c_str(), nullptr, 10);
   } else if (line == "\r\n" || line == "\n") {
     if (t->status >= 100 && t->status < 200) return n;  // an interim reply; more follow
     t->headers_done = true;
@@ -95,7 +96,8 @@ bool apply_settings(CURL* easy, const HttpSettings& s) {
   if (s.connect_timeout)
     ok &= curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout->count())) == CURLE_OK;
   // A backstop over the whole transfer; the phases are bounded by on_progress.
-  const auto total = s.connect_timeout.value_or(milliseconds(0)) + s.request_timeout + s.body_timeout + milliseconds(1000);
+  const auto total =
+      s.connect_timeout.value_or(milliseconds(0)) + s.request_timeout + s.body_timeout + milliseconds(1000);
   ok &= curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(total.count())) == CURLE_OK;
   return ok;
 }
@@ -104,8 +106,7 @@ bool apply_settings(CURL* easy, const HttpSettings& s) {
 
 struct HttpRequestRunner {
   static std::expected<HttpReply, SigninCallError> run(const HttpClient& client, std::string_view path,
-                                                       const std::string& body,
-                                                       std::span<const HttpHeader> headers);
+                                                       const std::string& body, std::span<const HttpHeader> headers);
 };
 
 HttpClient::HttpClient(HttpSettings s) : m_settings(std::move(s)), m_origin(orvel::settings::kPlatformOrigin) {}
@@ -131,8 +132,7 @@ bool header_value_valid(std::string_view value) {
 }
 
 std::expected<HttpReply, SigninCallError> post_json(const HttpClient& client, std::string_view path,
-                                                    const nlohmann::json& body,
-                                                    std::span<const HttpHeader> headers) {
+                                                    const nlohmann::json& body, std::span<const HttpHeader> headers) {
   for (const auto& h : headers)
     if (!header_value_valid(h.value) || !header_value_valid(h.name))
       return std::unexpected(SigninCallError::RequestFailed);
@@ -145,8 +145,7 @@ std::expected<HttpReply, SigninCallError> post_json(const HttpClient& client, st
   return HttpRequestRunner::run(client, path, text, headers);
 }
 
-std::expected<HttpReply, SigninCallError> HttpRequestRunner::run(const HttpClient& client,
-                                                                 std::string_view path,
+std::expected<HttpReply, SigninCallError> HttpRequestRunner::run(const HttpClient& client, std::string_view path,
                                                                  const std::string& body,
                                                                  std::span<const HttpHeader> headers) {
   global_init();

@@ -11,17 +11,23 @@ namespace {
 
 // Items are found by their attributes alone (not by a schema name), so an entry made
 // by any of the maker's applications with the same service and username is the entry.
-const SecretSchema kSchema = {
-    "io.orvel.desktop.signin.Shared",
-    SECRET_SCHEMA_DONT_MATCH_NAME,
-    {
-        {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-        {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-    },
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kSchema = {"io.orvel.desktop.signin.Shared",
+                              SECRET_SCHEMA_DONT_MATCH_NAME,
+                              {
+                                  {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+                              },
+                              0,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr,
+                              nullptr};
 
 constexpr char kTarget[] = "default";
 constexpr char kApplication[] = "orvel-desktop";
@@ -77,8 +83,7 @@ std::expected<ListPtr, std::string> search(const KeyringIds& ids, SecretSearchFl
 KeyringIds shared_keyring_ids() { return {"io.orvel.desktop.signin", "shared"}; }
 
 std::expected<std::optional<std::string>, std::string> keyring_read(const KeyringIds& ids) {
-  auto found = search(ids, static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK |
-                                                          SECRET_SEARCH_LOAD_SECRETS));
+  auto found = search(ids, static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS));
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::optional<std::string>{};
   auto* item = static_cast<SecretItem*>((*found)->data);
@@ -114,8 +119,8 @@ std::expected<void, std::string> keyring_store(const KeyringIds& ids, std::strin
     return {};
   }
   HashPtr attrs = store_attributes(ids);
-  if (!secret_service_store_sync(nullptr, &kSchema, attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                 kLabel, value.get(), nullptr, &raw)) {
+  if (!secret_service_store_sync(nullptr, &kSchema, attrs.get(), SECRET_COLLECTION_DEFAULT, kLabel, value.get(),
+                                 nullptr, &raw)) {
     ErrorPtr error(raw);
     return std::unexpected(error_text(error.get(), "keyring write failed"));
   }

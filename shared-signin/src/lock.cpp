@@ -42,9 +42,7 @@ class DirGuard {
   bool m_locked = false;
 };
 
-bool same_time(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 // More than 20 s old on the wall clock; a modification time in the future is not stale.
 bool is_stale(const struct stat& st) {
@@ -61,7 +59,7 @@ bool is_stale(const struct stat& st) {
 bool break_if_stale(int dirfd) {
   DirGuard guard(dirfd, DirGuard::Wait::TryOnce);
   if (!guard.locked()) return false;  // someone else is looking at it; try again later
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(dirfd, kLockName, &st, 0) != 0) return errno == ENOENT;
   if (!is_stale(st)) return false;
   if (::unlinkat(dirfd, kLockName, 0) == 0) return true;
@@ -103,7 +101,7 @@ void DeviceLock::release() {
   if (!m_held) return;
   m_held = false;
   DirGuard guard(m_dir.fd(), DirGuard::Wait::Block);
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(m_dir.fd(), kLockName, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
   // Only our own file: after a holder kept it past the stale age, another process may
   // have broken it and made its own, which must survive this release.
@@ -113,8 +111,7 @@ void DeviceLock::release() {
 
 void release_device_lock(DeviceLock& lock) { lock.release(); }
 
-std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& dir,
-                                                           std::chrono::nanoseconds timeout) {
+std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& dir, std::chrono::nanoseconds timeout) {
   auto shared = SharedDir::open(dir, DirCreate::IfMissing);
   if (!shared) return std::unexpected(LockFailure{LockFailure::Kind::Error, shared.error()});
   std::string path = shared->path();
@@ -123,13 +120,12 @@ std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& di
 
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const int fd = ::openat(shared->fd(), kLockName,
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::openat(shared->fd(), kLockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
       const std::string pid = std::to_string(::getpid()) + "\n";
       ssize_t ignored = ::write(fd, pid.data(), pid.size());  // content is informative only
       (void)ignored;
-      struct stat st{};
+      struct stat st {};
       const int stat_err = ::fstat(fd, &st) == 0 ? 0 : errno;
       ::close(fd);
       if (stat_err != 0) {

@@ -8,8 +8,8 @@
 #include <limits>
 #include <random>
 
-#include "orvel/signin/text.h"
 #include "fd.h"
+#include "orvel/signin/text.h"
 
 namespace orvel::signin {
 namespace {
@@ -78,10 +78,9 @@ int64_t next_signed_out_at(int64_t now, int64_t previous) {
 
 int write_signed_out_at(const SharedDir& dir, int64_t value) {
   thread_local std::mt19937_64 rng{std::random_device{}()};
-  const std::string tmp = std::string(".") + kMarkerName + "." + std::to_string(::getpid()) + "." +
-                          std::to_string(rng()) + ".tmp";
-  detail::Fd fd(::openat(dir.fd(), tmp.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  const std::string tmp =
+      std::string(".") + kMarkerName + "." + std::to_string(::getpid()) + "." + std::to_string(rng()) + ".tmp";
+  detail::Fd fd(::openat(dir.fd(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return errno;
   const std::string text = std::to_string(value) + "\n";
   size_t done = 0;

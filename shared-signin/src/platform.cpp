@@ -17,8 +17,7 @@ const json* string_member(const json& value, const char* key) {
 
 }  // namespace
 
-std::expected<std::string, SigninCallError> mint_ticket(const HttpClient& client,
-                                                        std::string_view access_token) {
+std::expected<std::string, SigninCallError> mint_ticket(const HttpClient& client, std::string_view access_token) {
   const std::string authorization = "Bearer " + std::string(access_token);
   const std::array<HttpHeader, 1> headers{HttpHeader{"Authorization", authorization}};
   auto reply = post_json(client, "/api/sso/ticket", json{{"panel", "ulvo-desktop"}}, headers);
@@ -60,8 +59,7 @@ std::expected<RefreshedSession, SigninCallError> refresh_session(const HttpClien
 
 void send_logout(const HttpClient& client, std::string_view refresh_token) {
   // The outcome does not matter: the sign-out goes on whatever the platform says.
-  (void)post_json(client, "/api/auth/logout",
-                  json{{"everywhere", true}, {"refreshToken", std::string(refresh_token)}});
+  (void)post_json(client, "/api/auth/logout", json{{"everywhere", true}, {"refreshToken", std::string(refresh_token)}});
 }
 
 }  // namespace orvel::signin

@@ -10,9 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-bool is_alnum(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool is_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 // Duplicate keys are invisible once nlohmann has built an object (the last one wins), so
 // the object form is checked while parsing: the callback sees every key at depth 1.
@@ -55,14 +53,12 @@ std::optional<int64_t> read_i64(const json& v) {
   return v.get<int64_t>();
 }
 
-std::optional<SharedRecord> from_fields(const json& v, const json& user_id,
-                                        const json& refresh_token, const json& updated_at) {
+std::optional<SharedRecord> from_fields(const json& v, const json& user_id, const json& refresh_token,
+                                        const json& updated_at) {
   auto version = read_version(v);
   auto at = read_i64(updated_at);
-  if (!version || !at || !user_id.is_string() || !refresh_token.is_string())
-    return std::nullopt;
-  return SharedRecord{*version, user_id.get<std::string>(), refresh_token.get<std::string>(),
-                      *at};
+  if (!version || !at || !user_id.is_string() || !refresh_token.is_string()) return std::nullopt;
+  return SharedRecord{*version, user_id.get<std::string>(), refresh_token.get<std::string>(), *at};
 }
 
 }  // namespace
@@ -71,7 +67,13 @@ bool token_chars_valid(std::string_view bytes) {
   for (char c : bytes) {
     if (is_alnum(c)) continue;
     switch (c) {
-      case '+': case '-': case '.': case '/': case '=': case '_': case '~':
+      case '+':
+      case '-':
+      case '.':
+      case '/':
+      case '=':
+      case '_':
+      case '~':
         continue;
       default:
         return false;
@@ -97,8 +99,7 @@ int64_t now_unix_millis() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
 }
 
-std::optional<SharedRecord> shared_record_new(std::string_view user_id,
-                                              std::string_view refresh_token) {
+std::optional<SharedRecord> shared_record_new(std::string_view user_id, std::string_view refresh_token) {
   if (!user_id_valid(user_id) || !refresh_token_valid(refresh_token)) return std::nullopt;
   return SharedRecord{1, std::string(user_id), std::string(refresh_token), now_unix_millis()};
 }
@@ -124,16 +125,14 @@ std::optional<SharedRecord> shared_record_parse(std::string_view text) {
   std::optional<SharedRecord> record;
   if (value->is_object()) {
     const json& o = *value;
-    if (!o.contains("v") || !o.contains("user_id") || !o.contains("refresh_token") ||
-        !o.contains("updated_at"))
+    if (!o.contains("v") || !o.contains("user_id") || !o.contains("refresh_token") || !o.contains("updated_at"))
       return std::nullopt;
     record = from_fields(o["v"], o["user_id"], o["refresh_token"], o["updated_at"]);
   } else if (value->is_array() && value->size() == 4) {
     const json& a = *value;
     record = from_fields(a[0], a[1], a[2], a[3]);
   }
-  if (!record || record->v != 1 || !user_id_valid(record->user_id) ||
-      !refresh_token_valid(record->refresh_token))
+  if (!record || record->v != 1 || !user_id_valid(record->user_id) || !refresh_token_valid(record->refresh_token))
     return std::nullopt;
   return record;
 }

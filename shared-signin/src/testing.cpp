@@ -7,8 +7,8 @@ void Access::route_to_loopback(HttpClient& client, uint16_t port, std::string ca
   client.m_extra_ca_file = std::move(ca_file);
 }
 
-void Access::set_timeouts(HttpClient& client, std::chrono::milliseconds connect,
-                          std::chrono::milliseconds request, std::chrono::milliseconds body) {
+void Access::set_timeouts(HttpClient& client, std::chrono::milliseconds connect, std::chrono::milliseconds request,
+                          std::chrono::milliseconds body) {
   client.m_settings.connect_timeout = connect;
   client.m_settings.request_timeout = request;
   client.m_settings.body_timeout = body;

@@ -1,9 +1,9 @@
 #include "orvel/signin/text.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdint>
 #include <cstring>
-#include <locale.h>
 
 namespace orvel::signin {
 namespace {
@@ -40,8 +40,7 @@ size_t decode_one(std::string_view s, size_t p, char32_t& out) {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 }  // namespace
@@ -70,9 +69,7 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   size_t end = text.size();
   while (end > begin) {
     size_t start = end - 1;
-    while (start > begin && end - start < 4 &&
-           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-      --start;
+    while (start > begin && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     const size_t n = decode_one(text, start, cp);
     if (n != end - start || !is_white_space(cp)) break;
     end = start;

@@ -10,8 +10,8 @@ std::string percent_encode_component(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (unsigned char c : text) {
-    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                            (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                            c == '.' || c == '_' || c == '~';
     if (unreserved) {
       out += static_cast<char>(c);
     } else {
@@ -25,8 +25,7 @@ std::string percent_encode_component(std::string_view text) {
 
 std::string url_path_and_query(std::string_view address) {
   std::string_view text = trim_unicode_white_space(address);
-  if (const size_t scheme = text.find("://"); scheme != std::string_view::npos)
-    text.remove_prefix(scheme + 3);
+  if (const size_t scheme = text.find("://"); scheme != std::string_view::npos) text.remove_prefix(scheme + 3);
   const size_t start = text.find_first_of("/?#");
   if (start == std::string_view::npos) return "/";
   std::string out(text.substr(start));
@@ -37,8 +36,8 @@ std::string url_path_and_query(std::string_view address) {
 }
 
 std::string build_session_url(std::string_view ticket, std::string_view next_path) {
-  return std::string(orvel::settings::kPlatformOrigin) + "/api/sso/session?ticket=" +
-         percent_encode_component(ticket) + "&next=" + percent_encode_component(next_path);
+  return std::string(orvel::settings::kPlatformOrigin) + "/api/sso/session?ticket=" + percent_encode_component(ticket) +
+         "&next=" + percent_encode_component(next_path);
 }
 
 }  // namespace orvel::signin

@@ -117,13 +117,15 @@ TEST_F(SigninE2e, WatcherActsOnceForOneSignout) {
   std::this_thread::sleep_for(3500ms);  // two more watcher steps
   const std::string log = app.stderr_text();
   size_t count = 0;
-  for (size_t at = log.find("signed out elsewhere"); at != std::string::npos; at = log.find("signed out elsewhere", at + 1))
+  for (size_t at = log.find("signed out elsewhere"); at != std::string::npos;
+       at = log.find("signed out elsewhere", at + 1))
     ++count;
   EXPECT_EQ(count, 1u);
 }
 
 TEST_F(SigninE2e, ForgetHereSignsOutClearsAndLoadsTheBuiltInStartAddress) {
-  ASSERT_TRUE(keyring_store(shared_keyring_ids(), shared_record_to_json(*shared_record_new("user-1", "refresh-0123456789"))));
+  ASSERT_TRUE(
+      keyring_store(shared_keyring_ids(), shared_record_to_json(*shared_record_new("user-1", "refresh-0123456789"))));
   SigninScratch scratch;
   e2e::App app(signin_on(scratch));
   ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
@@ -151,7 +153,8 @@ TEST_F(SigninE2e, CommandReplies) {
   EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_mint', {access: '  '})"), (json{{"err", "bad-token"}}));
   EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_share', {ticket: ''})"), (json{{"err", "bad-ticket"}}));
   // The platform of this build is out of reach from the test machine.
-  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_mint', {access: 'a-token'})"), (json{{"err", "unavailable"}}));
+  EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_mint', {access: 'a-token'})"),
+            (json{{"err", "unavailable"}}));
   EXPECT_EQ(call(app, "window.__OV_API__.invoke('orvel_signin_forget')"), (json{{"ok", false}}));
   // A missing argument is the framework's argument error, before any check.
   auto missing = call(app, "window.__OV_API__.invoke('orvel_signin_mint', {})");
@@ -160,7 +163,8 @@ TEST_F(SigninE2e, CommandReplies) {
 }
 
 TEST_F(SigninE2e, SwitchedOff) {
-  ASSERT_TRUE(keyring_store(shared_keyring_ids(), shared_record_to_json(*shared_record_new("user-1", "refresh-0123456789"))));
+  ASSERT_TRUE(
+      keyring_store(shared_keyring_ids(), shared_record_to_json(*shared_record_new("user-1", "refresh-0123456789"))));
   SigninScratch scratch;
   auto launch = signin_on(scratch);
   launch.env["ORVEL_SHARED_SIGNIN"] = " 0 ";

@@ -43,8 +43,7 @@ TEST(PathAndQuery, Table) {
 
 TEST(SessionUrl, OriginTicketAndNext) {
   EXPECT_EQ(build_session_url("Ticket-0123456789_~.", "/"),
-            std::string(orvel::settings::kPlatformOrigin) +
-                "/api/sso/session?ticket=Ticket-0123456789_~.&next=%2F");
+            std::string(orvel::settings::kPlatformOrigin) + "/api/sso/session?ticket=Ticket-0123456789_~.&next=%2F");
   EXPECT_EQ(build_session_url("a b", "/app?x=1"),
             std::string(orvel::settings::kPlatformOrigin) + "/api/sso/session?ticket=a%20b&next=%2Fapp%3Fx%3D1");
 }

@@ -23,8 +23,8 @@ class Cli : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(keyring_delete(shared_keyring_ids())) << "the test keyring is not reachable"; }
   void TearDown() override { (void)keyring_delete(shared_keyring_ids()); }
   void store_record() {
-    ASSERT_TRUE(keyring_store(shared_keyring_ids(),
-                              shared_record_to_json(SharedRecord{1, "user-1", "refresh-0123456789", 1})));
+    ASSERT_TRUE(
+        keyring_store(shared_keyring_ids(), shared_record_to_json(SharedRecord{1, "user-1", "refresh-0123456789", 1})));
   }
   bool has_record() { return std::holds_alternative<SharedRecord>(read_shared_record(shared_keyring_ids())); }
   signin_test::RunResult cli(std::vector<std::string> args,

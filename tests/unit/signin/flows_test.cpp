@@ -103,8 +103,8 @@ TEST_F(Flows, StoreKeepsOneItemThatOtherClientsFind) {
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->refresh_token == kNewRefresh);
   // Found by the attributes the maker's other applications use.
-  auto lookup = signin_test::run({"secret-tool", "lookup", "service", "io.orvel.desktop.signin", "username",
-                                  "shared", "target", "default"});
+  auto lookup = signin_test::run(
+      {"secret-tool", "lookup", "service", "io.orvel.desktop.signin", "username", "shared", "target", "default"});
   EXPECT_EQ(lookup.status, 0);
   EXPECT_TRUE(lookup.out == record_text(kUser, kNewRefresh));
 }
@@ -156,8 +156,8 @@ TEST_F(Flows, SignoutRemovesAnInvalidSecretWithoutARequest) {
 
 TEST_F(Flows, SignoutLogsOutTheRecordEverywhere) {
   ASSERT_TRUE(keyring_store(shared_keyring_ids(), record_text(kUser, kRefresh)));
-  server().set_routes({{"/api/auth/logout",
-                        route(204, "", {{"body", R"({"everywhere":true,"refreshToken":")" + kRefresh + "\"}"}})}});
+  server().set_routes(
+      {{"/api/auth/logout", route(204, "", {{"body", R"({"everywhere":true,"refreshToken":")" + kRefresh + "\"}"}})}});
   auto removed = shared_signout(context());
   ASSERT_TRUE(removed);
   EXPECT_TRUE(*removed);
@@ -248,22 +248,24 @@ TEST_F(Flows, MintAndShareFailureWords) {
       {"no ticket", {{"/api/sso/ticket", ticket_route(200, "{}")}}, "bad-reply", 1},
       {"exchange refused",
        {{"/api/sso/ticket", ticket_route(200, kTicketReply)}, {"/api/sso/client-session", session_route(401, "")}},
-       "refused", 2},
+       "refused",
+       2},
       {"user id too long",
        {{"/api/sso/ticket", ticket_route(200, kTicketReply)},
         {"/api/sso/client-session", session_route(200, session_body(long_user, kNewRefresh))}},
-       "no-vault", 2},
+       "no-vault",
+       2},
       {"empty refresh token",
        {{"/api/sso/ticket", ticket_route(200, kTicketReply)},
         {"/api/sso/client-session", session_route(200, session_body(kUser, ""))}},
-       "no-vault", 2},
+       "no-vault",
+       2},
   };
   for (const auto& c : cases) {
     server().clear_requests();
     server().set_routes(c.routes);
     std::expected<bool, SigninError> result;
-    const std::string log =
-        signin_test::capture_stderr([&] { result = orvel::signin_mint_task(context(), kAccess); });
+    const std::string log = signin_test::capture_stderr([&] { result = orvel::signin_mint_task(context(), kAccess); });
     ASSERT_FALSE(result) << c.what;
     EXPECT_EQ(result.error().word(), c.word) << c.what;
     EXPECT_EQ(log, "[orvel-signin] mint: " + c.word + "\n") << c.what;
@@ -361,25 +363,39 @@ TEST_F(Flows, RenewalOutcomes) {
       {"success",
        {{"/api/auth/refresh", refresh_route(200, kRefreshReply)},
         {"/api/sso/ticket", ticket_route(200, kTicketReply, kNewAccess)}},
-       "start: shared session \u2192 ticket hand-off", Case::Renewed},
-      {"refresh refused", {{"/api/auth/refresh", refresh_route(401, "")}}, "start: own sign-in (refused)", Case::Deleted},
-      {"refresh forbidden", {{"/api/auth/refresh", refresh_route(403, "")}}, "start: own sign-in (refused)", Case::Deleted},
-      {"refresh failed", {{"/api/auth/refresh", refresh_route(500, kRefreshReply)}}, "start: own sign-in (offline)", Case::Kept},
+       "start: shared session \u2192 ticket hand-off",
+       Case::Renewed},
+      {"refresh refused",
+       {{"/api/auth/refresh", refresh_route(401, "")}},
+       "start: own sign-in (refused)",
+       Case::Deleted},
+      {"refresh forbidden",
+       {{"/api/auth/refresh", refresh_route(403, "")}},
+       "start: own sign-in (refused)",
+       Case::Deleted},
+      {"refresh failed",
+       {{"/api/auth/refresh", refresh_route(500, kRefreshReply)}},
+       "start: own sign-in (offline)",
+       Case::Kept},
       {"no refresh token",
        {{"/api/auth/refresh", refresh_route(200, json{{"token", kNewAccess}}.dump())}},
-       "start: own sign-in (offline)", Case::Kept},
+       "start: own sign-in (offline)",
+       Case::Kept},
       {"not json", {{"/api/auth/refresh", refresh_route(200, "<html>")}}, "start: own sign-in (offline)", Case::Kept},
       {"short new token",
        {{"/api/auth/refresh", refresh_route(200, json{{"token", kNewAccess}, {"refreshToken", "short"}}.dump())}},
-       "start: own sign-in (no-vault)", Case::Kept},
+       "start: own sign-in (no-vault)",
+       Case::Kept},
       {"mint forbidden",
        {{"/api/auth/refresh", refresh_route(200, kRefreshReply)},
         {"/api/sso/ticket", ticket_route(403, "", kNewAccess)}},
-       "start: own sign-in (refused)", Case::Deleted},
+       "start: own sign-in (refused)",
+       Case::Deleted},
       {"mint failed",
        {{"/api/auth/refresh", refresh_route(200, kRefreshReply)},
         {"/api/sso/ticket", ticket_route(502, "", kNewAccess)}},
-       "start: own sign-in (offline)", Case::Renewed},
+       "start: own sign-in (offline)",
+       Case::Renewed},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(keyring_store(shared_keyring_ids(), record_text(kUser, kRefresh)));
@@ -426,7 +442,7 @@ TEST_F(Flows, RenewalWithoutRecordMakesNoCallButTakesTheLock) {
   const std::string log = signin_test::capture_stderr([&] { orvel::run_start_signin_refresh(context()); });
   EXPECT_EQ(log, "[orvel-signin] start: own sign-in (no-record)\n");
   EXPECT_EQ(request_count(), 0u);
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(dir().c_str(), &st), 0);  // the lock was taken there, and released
   EXPECT_FALSE(signin_test::exists(dir() + "/device.lock"));
 }

@@ -91,8 +91,8 @@ TEST_F(HttpTest, MintTicketReplyClasses) {
 
 TEST_F(HttpTest, HeaderWithControlCharacterIsNeverSent) {
   server().set_routes(ticket_route(200, R"({"ticket":"0123456789abcdef"})"));
-  for (std::string bad : {std::string("tok\nX-Injected: 1"), std::string("tok\r"), std::string("a\x7f"),
-                          std::string("a\0b", 3)}) {
+  for (std::string bad :
+       {std::string("tok\nX-Injected: 1"), std::string("tok\r"), std::string("a\x7f"), std::string("a\0b", 3)}) {
     auto ticket = mint_ticket(server().client(), bad);
     ASSERT_FALSE(ticket);
     EXPECT_EQ(ticket.error(), SigninCallError::RequestFailed);
@@ -118,7 +118,8 @@ TEST_F(HttpTest, ExchangeTicketForSession) {
       {R"({"user":{"id":"u-1"},"token":"t","refreshToken":null})", false},
   };
   for (const auto& c : cases) {
-    server().set_routes({{"/api/sso/client-session", route(200, c.reply, {{"authorization", nullptr}, {"body", body}})}});
+    server().set_routes(
+        {{"/api/sso/client-session", route(200, c.reply, {{"authorization", nullptr}, {"body", body}})}});
     auto session = exchange_ticket_for_session(server().client(), "ticket-0123456789");
     EXPECT_EQ(session.has_value(), c.ok) << c.reply;
     if (!c.ok && !session) {
@@ -154,7 +155,9 @@ TEST_F(HttpTest, UntrustedCertificateAndUnreachableHostFail) {
 
   // A certificate from a CA the client does not trust: the system's CAs, or another CA.
   signin_test::ScratchDir other;
-  ASSERT_EQ(signin_test::run({std::string(OV_SIGNIN_SUPPORT_DIR) + "/make-test-ca.sh", other.path(), "other.invalid"}).status, 0);
+  ASSERT_EQ(
+      signin_test::run({std::string(OV_SIGNIN_SUPPORT_DIR) + "/make-test-ca.sh", other.path(), "other.invalid"}).status,
+      0);
   for (const std::string& ca : {std::string(), other / "ca.pem"}) {
     auto client = build_signin_http_client();
     orvel::signin::testing::route_to_loopback(client, server().port(), ca);
@@ -170,8 +173,9 @@ TEST_F(HttpTest, RefreshAndLogoutBodies) {
   server().set_routes({
       {"/api/auth/refresh", route(200, R"({"token":"new-access","refreshToken":"new-refresh-0123456"})",
                                   {{"authorization", nullptr}, {"body", R"({"refreshToken":")" + refresh + "\"}"}})},
-      {"/api/auth/logout", route(500, "", {{"authorization", nullptr},
-                                           {"body", R"({"everywhere":true,"refreshToken":")" + refresh + "\"}"}})},
+      {"/api/auth/logout",
+       route(500, "",
+             {{"authorization", nullptr}, {"body", R"({"everywhere":true,"refreshToken":")" + refresh + "\"}"}})},
   });
   auto renewed = refresh_session(server().client(), refresh);
   ASSERT_TRUE(renewed);

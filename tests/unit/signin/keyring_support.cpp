@@ -5,14 +5,21 @@
 namespace signin_test {
 namespace {
 
-const SecretSchema kAny = {
-    "org.example.Any", SECRET_SCHEMA_DONT_MATCH_NAME,
-    {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
-     {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-    0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+const SecretSchema kAny = {"org.example.Any",
+                           SECRET_SCHEMA_DONT_MATCH_NAME,
+                           {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                            {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                            {"target", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                            {"application", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                           0,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr};
 
 }  // namespace
 
@@ -24,8 +31,8 @@ bool store_foreign_item(const std::string& secret, const std::string& applicatio
   g_hash_table_insert(attrs, (gpointer) "application", (gpointer)application.c_str());
   SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
   GError* error = nullptr;
-  const bool ok = secret_service_store_sync(nullptr, &kAny, attrs, SECRET_COLLECTION_DEFAULT, "test item",
-                                            value, nullptr, &error);
+  const bool ok =
+      secret_service_store_sync(nullptr, &kAny, attrs, SECRET_COLLECTION_DEFAULT, "test item", value, nullptr, &error);
   if (error) g_error_free(error);
   secret_value_unref(value);
   g_hash_table_unref(attrs);

@@ -164,7 +164,7 @@ TEST(SharedDirectory, CreatedPrivateAndModeResetAtEveryLock) {
   ScratchDir scratch;
   const std::string dir = scratch / "a/b/shared";
   ASSERT_TRUE(acquire_device_lock(dir, 0s));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
   ::chmod(dir.c_str(), 0755);
@@ -212,7 +212,7 @@ TEST(SharedDirectory, InASharedPlaceOnlyAPrivateDirectoryOfThisUser) {
   // One this user creates there is fine, and private.
   const std::string own = shared_place + "/orvel-signin-own";
   ASSERT_TRUE(acquire_device_lock(own, 0s));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(own.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 07777, 0700u);

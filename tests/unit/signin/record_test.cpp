@@ -82,8 +82,7 @@ TEST(RecordRules, BoundsAndCharacterSets) {
       {"u", kToken + "\xC3\xA9", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shared_record_new(c.user_id, c.token).has_value(), c.valid)
-        << c.user_id.size() << "/" << c.token.size();
+    EXPECT_EQ(shared_record_new(c.user_id, c.token).has_value(), c.valid) << c.user_id.size() << "/" << c.token.size();
     // The reader applies the same rules to what it finds.
     const std::string stored = "[1,\"" + c.user_id + "\",\"" + c.token + "\",0]";
     EXPECT_EQ(shared_record_parse(stored).has_value(), c.valid);

@@ -51,12 +51,11 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 bool exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-RunResult run(const std::vector<std::string>& argv,
-              const std::map<std::string, std::optional<std::string>>& env) {
+RunResult run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env) {
   ScratchDir dir;
   const std::string out_path = dir / "out";
   const std::string err_path = dir / "err";
@@ -128,8 +127,10 @@ PlatformServer::PlatformServer() {
   }
   for (int i = 0; i < 200 && m_port == 0; ++i) {
     const std::string port = read_file(m_dir / "port");
-    if (!port.empty()) m_port = static_cast<uint16_t>(std::stoi(port));
-    else std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (!port.empty())
+      m_port = static_cast<uint16_t>(std::stoi(port));
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
 }
 

@@ -38,8 +38,7 @@ struct RunResult {
 
 // Runs argv with the environment changes (a value of none unsets the variable) and
 // waits for it by pid.
-RunResult run(const std::vector<std::string>& argv,
-              const std::map<std::string, std::optional<std::string>>& env = {});
+RunResult run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env = {});
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);

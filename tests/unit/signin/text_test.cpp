@@ -14,12 +14,32 @@ TEST(PersianLocale, Table) {
     bool persian;
   };
   const Case cases[] = {
-      {"fa", true},       {"FA", true},        {"Fa_IR.UTF-8", true}, {"fa-IR", true},
-      {"fa@latin", true}, {"fas", true},       {"per", true},         {"PES", true},
-      {"prs_AF", true},   {"  fa\t", true},    {"\xC2\xA0" "fa\xE3\x80\x80", true},
-      {"", false},        {"   ", false},      {"en_US.UTF-8", false}, {"far", false},
-      {"farsi", false},   {"persian", false},  {"pe", false},         {"_fa", false},
-      {"fa:en", false},   {"f\xC3\xA1", false}, {"\xFF" "fa", false},
+      {"fa", true},
+      {"FA", true},
+      {"Fa_IR.UTF-8", true},
+      {"fa-IR", true},
+      {"fa@latin", true},
+      {"fas", true},
+      {"per", true},
+      {"PES", true},
+      {"prs_AF", true},
+      {"  fa\t", true},
+      {"\xC2\xA0"
+       "fa\xE3\x80\x80",
+       true},
+      {"", false},
+      {"   ", false},
+      {"en_US.UTF-8", false},
+      {"far", false},
+      {"farsi", false},
+      {"persian", false},
+      {"pe", false},
+      {"_fa", false},
+      {"fa:en", false},
+      {"f\xC3\xA1", false},
+      {"\xFF"
+       "fa",
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(system_locale_is_persian(c.text), c.persian) << c.text;
 }
@@ -30,9 +50,22 @@ TEST(SharedSigninSwitch, ReadsTheEnvironmentAtEveryCall) {
     bool enabled;
   };
   const Case cases[] = {
-      {std::nullopt, true}, {"", true},     {"1", true},  {"00", true},      {"no", true},
-      {"false", true},      {"0", false},   {" 0", false}, {"0\n", false},   {"\xE2\x80\x83" "0", false},
-      {"0x", true},         {"\xFF" "0", true},
+      {std::nullopt, true},
+      {"", true},
+      {"1", true},
+      {"00", true},
+      {"no", true},
+      {"false", true},
+      {"0", false},
+      {" 0", false},
+      {"0\n", false},
+      {"\xE2\x80\x83"
+       "0",
+       false},
+      {"0x", true},
+      {"\xFF"
+       "0",
+       true},
   };
   for (const auto& c : cases) {
     EnvGuard env;

@@ -56,8 +56,7 @@ inline constexpr std::chrono::milliseconds kLockRetry{40};
 // (content: the process id and a line feed). A lock file older than 20 s is removed and
 // the attempt repeated at once; otherwise retries every 40 ms until `timeout` has passed.
 // At least one attempt is made.
-std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& dir,
-                                                           std::chrono::nanoseconds timeout);
+std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& dir, std::chrono::nanoseconds timeout);
 
 void release_device_lock(DeviceLock& lock);
 

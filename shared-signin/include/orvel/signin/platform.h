@@ -22,8 +22,7 @@ struct RefreshedSession {
 
 // "/api/sso/ticket" with "Authorization: Bearer <access>" and {"panel":"ulvo-desktop"};
 // the reply's "ticket" when it is a string of at least 16 bytes.
-std::expected<std::string, SigninCallError> mint_ticket(const HttpClient& client,
-                                                        std::string_view access_token);
+std::expected<std::string, SigninCallError> mint_ticket(const HttpClient& client, std::string_view access_token);
 
 // "/api/sso/client-session" with {"ticket":...}; the reply's user.id (a non-empty
 // string), token and refreshToken (strings).

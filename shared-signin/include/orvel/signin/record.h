@@ -27,8 +27,7 @@ bool refresh_token_valid(std::string_view token);
 int64_t now_unix_millis();
 
 // A new record (v 1, updated_at now), or none when either text breaks the record's rules.
-std::optional<SharedRecord> shared_record_new(std::string_view user_id,
-                                              std::string_view refresh_token);
+std::optional<SharedRecord> shared_record_new(std::string_view user_id, std::string_view refresh_token);
 
 // {"v":1,"user_id":"...","refresh_token":"...","updated_at":N}, no blanks.
 std::string shared_record_to_json(const SharedRecord& record);

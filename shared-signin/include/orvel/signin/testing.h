@@ -13,15 +13,15 @@ namespace orvel::signin::testing {
 
 struct Access {
   static void route_to_loopback(HttpClient& client, uint16_t port, std::string ca_file);
-  static void set_timeouts(HttpClient& client, std::chrono::milliseconds connect,
-                           std::chrono::milliseconds request, std::chrono::milliseconds body);
+  static void set_timeouts(HttpClient& client, std::chrono::milliseconds connect, std::chrono::milliseconds request,
+                           std::chrono::milliseconds body);
 };
 
 inline void route_to_loopback(HttpClient& client, uint16_t port, std::string ca_file) {
   Access::route_to_loopback(client, port, std::move(ca_file));
 }
-inline void set_timeouts(HttpClient& client, std::chrono::milliseconds connect,
-                         std::chrono::milliseconds request, std::chrono::milliseconds body) {
+inline void set_timeouts(HttpClient& client, std::chrono::milliseconds connect, std::chrono::milliseconds request,
+                         std::chrono::milliseconds body) {
   Access::set_timeouts(client, connect, request, body);
 }
 

@@ -1,0 +1,159 @@
+// Driving the terminal page as its user does: keys and text go through xdotool to the
+// window that has the focus, the clipboard through xclip, and the page's state is read
+// with scripts evaluated in it.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "harness.h"
+
+extern char** environ;
+
+namespace e2e::term {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// The focused pane of the current tab, as a page expression.
+inline const std::string kFocus = "window.__ovTerm.cur.focus";
+
+// A text as a JavaScript string literal.
+inline std::string js_str(const std::string& s) { return json(s).dump(); }
+
+// Every run starts the same login shell with an English page, whatever the machine's
+// SHELL and locale are.
+inline Launch bash(Launch launch = {}) {
+  launch.env.emplace("SHELL", "/bin/bash");
+  launch.env.emplace("LANG", "en_US.UTF-8");
+  launch.env.emplace("LC_ALL", "");
+  launch.env.emplace("LC_MESSAGES", "");
+  return launch;
+}
+
+// Key chords in xdotool's names ("ctrl+shift+t"), pressed one after another.
+inline void key(const std::string& chords) {
+  std::vector<std::string> argv{"xdotool", "key", "--delay", "40"};
+  std::istringstream in(chords);
+  for (std::string chord; in >> chord;) argv.push_back(chord);
+  run_capture(argv);
+}
+
+inline void type(const std::string& text) { run_capture({"xdotool", "type", "--delay", "15", text}); }
+
+// Types a command line and presses Return.
+inline void run_line(const std::string& line) {
+  type(line);
+  key("Return");
+}
+
+// What the CLIPBOARD selection holds as text ("" when nobody owns it).
+inline std::string clipboard() { return run_capture({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}); }
+
+// Puts `text` on the CLIPBOARD selection, offered as plain text the way desktop
+// programs offer it; xclip stays behind to serve it until another owner takes over.
+inline void set_clipboard(const std::string& text) {
+  int in[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args{"xclip", "-i", "-selection", "clipboard", "-t", "text/plain;charset=utf-8"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int err = posix_spawnp(&pid, "xclip", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  ASSERT_EQ(err, 0) << "xclip cannot start";
+  ASSERT_EQ(write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(in[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);  // the parent exits once its background child owns the selection
+  for (int i = 0; i < 100 && clipboard() != text; ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(clipboard(), text);
+}
+
+// The buffer of a pane as text, lines joined by "\n".
+inline std::string text(App& app, const std::string& pane = kFocus) {
+  return app.eval("return window.__ovTerm.text(" + pane + ");").get<std::string>();
+}
+
+// Waits until some line of the pane, blanks at its end cut, equals `line`.
+inline bool wait_line(App& app, const std::string& line, std::chrono::milliseconds timeout = 10s,
+                      const std::string& pane = kFocus) {
+  return app.wait_true("return window.__ovTerm.text(" + pane + ").split('\\n').some((l) => l.trimEnd() === " +
+                           js_str(line) + ");",
+                       timeout);
+}
+
+// Waits until the pane's shell runs and has drawn its prompt.
+inline bool wait_prompt(App& app, const std::string& pane = kFocus) {
+  return app.wait_true("const p = " + pane + "; return !!p && p.pty != null && !p.dead && /[#$] *$/.test(window.__ovTerm.text(p));",
+                       15s);
+}
+
+// Waits for the first tab's shell, with the main window shown and holding the keyboard.
+inline void wait_ready(App& app) {
+  ASSERT_TRUE(app.wait_true("return !!window.__ovTerm && !!window.__ovTerm.ready;", 20s)) << app.stderr_text();
+  app.eval("await window.__ovTerm.ready; return true;");
+  ASSERT_TRUE(wait_prompt(app)) << app.stderr_text();
+  ASSERT_TRUE(app.wait_true("return document.visibilityState === 'visible' && document.hasFocus() && "
+                            "document.activeElement.classList.contains('xterm-helper-textarea');",
+                            20s))
+      << app.stderr_text();
+  // The window manager has given the application's window the keyboard.
+  std::string pid = std::to_string(app.pid());
+  for (int i = 0; i < 100 && run_capture({"xdotool", "getactivewindow", "getwindowpid"}) != pid; ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_EQ(run_capture({"xdotool", "getactivewindow", "getwindowpid"}), pid);
+}
+
+// A command call from the page: {"ok": reply} or {"err": error text}.
+inline json call(App& app, const std::string& cmd, const json& args = json::object()) {
+  return app.eval("return await window.__OV_API__.invoke(" + js_str(cmd) + ", " + args.dump() +
+                  ").then((v) => ({ok: v}), (e) => ({err: e}));");
+}
+
+// Where the page's (0, 0) lies on the screen: the pointer is moved and the page reports
+// where it saw it.
+inline std::pair<int, int> page_origin(App& app) {
+  app.eval("window.__ovPointer = null; if (!window.__ovPointerWatch) { window.__ovPointerWatch = true;"
+           " addEventListener('mousemove', (e) => { window.__ovPointer = [e.screenX - e.clientX, e.screenY - e.clientY]; }, true); }"
+           " return true;");
+  for (int i = 0; i < 50; ++i) {
+    run_capture({"xdotool", "mousemove", std::to_string(600 + i % 2), "600"});
+    auto at = app.eval("return window.__ovPointer;");
+    if (at.is_array()) return {at[0].get<int>(), at[1].get<int>()};
+    std::this_thread::sleep_for(30ms);
+  }
+  ADD_FAILURE() << "the page never saw the pointer";
+  return {0, 0};
+}
+
+// Clicks the middle of the element `selector` with the real pointer.
+inline void click(App& app, const std::string& selector) {
+  auto [ox, oy] = page_origin(app);
+  auto r = app.eval("const r = document.querySelector(" + js_str(selector) +
+                    ").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];");
+  int x = ox + static_cast<int>(r[0].get<double>());
+  int y = oy + static_cast<int>(r[1].get<double>());
+  run_capture({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+}  // namespace e2e::term

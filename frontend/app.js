@@ -423,6 +423,8 @@
     var alt = !!ev.altKey;
     var key = typeof ev.key === 'string' ? ev.key : '';
     var k = key.length === 1 ? key.toLowerCase() : key;
+    // The engine names Shift+Tab (the back-tab key) "Unidentified"; its key code says Tab.
+    if (k === 'Unidentified' && ev.code === 'Tab') k = 'Tab';
     if (ctrl && shift && k === 'c') return 'copy';
     if (ctrl && shift && k === 'v') return 'paste';
     if (ctrl && !shift && k === 'v' && env.isWin) return 'paste';

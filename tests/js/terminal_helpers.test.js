@@ -124,6 +124,8 @@ test('key table: the first matching row wins, unknown keys go to the shell', () 
     [k('F', { ctrlKey: true, shiftKey: true }), 'find'],
     [k('Tab', { ctrlKey: true }), 'nextTab'],
     [k('Tab', { ctrlKey: true, shiftKey: true }), 'prevTab'],
+    [k('Unidentified', { code: 'Tab', ctrlKey: true, shiftKey: true }), 'prevTab'],
+    [k('Unidentified', { code: 'KeyA', ctrlKey: true }), null],
     [k('D', { altKey: true, shiftKey: true }), 'splitRow'],
     [k('+', { altKey: true, shiftKey: true }), 'splitRow'],
     [k('=', { altKey: true, shiftKey: true }), 'splitRow'],

@@ -32,6 +32,21 @@ struct WindowEntry {
   std::multimap<std::string, uint64_t> page_listeners;
 };
 
+// One event's delivery, shared by the webviews it goes to.
+struct EventDelivery {
+  int pending = 0;
+  std::function<void()> delivered;
+  void done() {
+    if (--pending == 0 && delivered) delivered();
+  }
+};
+
+struct PendingEvent {
+  uint64_t window_id;
+  std::string item;  // [ids, event] as JSON text
+  std::shared_ptr<EventDelivery> delivery;
+};
+
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
   explicit AppCore(AppSetup setup);
@@ -88,6 +103,11 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::vector<std::string> m_labels;  // labels of existing windows
   std::map<std::string, std::unique_ptr<WindowEntry>> m_windows;  // main thread
   uint64_t m_next_window_id = 1;
+
+  // Events waiting for this turn's script call (main thread).
+  void flush_events();
+  std::vector<PendingEvent> m_pending_events;
+  bool m_flush_scheduled = false;
 
   WebKitWebContext* m_web_context = nullptr;
   WebKitWebsiteDataManager* m_data_manager = nullptr;

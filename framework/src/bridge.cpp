@@ -42,18 +42,20 @@ const char* bridge_script() {
 
   function unregister(id) { handlers.delete(id); }
 
-  // Called by the shell with the handler ids and the event as JSON text; settles when
-  // every handler has (a handler may return a promise).
-  function dispatch(ids, text) {
-    const event = JSON.parse(text);
+  // Called by the shell with a batch of events as JSON text, [[ids, {event, payload}], ...];
+  // settles when every handler of every event has (a handler may return a promise).
+  function dispatch(text) {
+    const batch = JSON.parse(text);
     const pending = [];
-    for (const id of String(ids).split(",").map(Number)) {
-      const fn = handlers.get(id);
-      if (!fn) continue;
-      try {
-        pending.push(Promise.resolve(fn({ event: event.event, id: id, payload: event.payload })).catch(function () {}));
-      } catch (e) {
-        console.error(e);
+    for (const [ids, event] of batch) {
+      for (const id of ids) {
+        const fn = handlers.get(id);
+        if (!fn) continue;
+        try {
+          pending.push(Promise.resolve(fn({ event: event.event, id: id, payload: event.payload })).catch(function () {}));
+        } catch (e) {
+          console.error(e);
+        }
       }
     }
     return Promise.all(pending).then(function () { return true; });

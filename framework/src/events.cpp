@@ -1,24 +1,20 @@
 // Events from any thread to the listening pages. Delivery is awaited: the page's handler
 // may return a promise, and `delivered` runs once every webview has settled.
+//
+// Events raised in one turn of the main loop travel to each webview in one script call,
+// in order, so a fast producer (a terminal's output) pays the call's fixed cost once per
+// batch instead of once per event.
 #include "app_core.h"
 
 namespace ov {
 namespace {
 
-struct Delivery {
-  int pending = 0;
-  std::function<void()> delivered;
-  void done() {
-    if (--pending == 0 && delivered) delivered();
-  }
+struct Batch {
+  std::vector<std::shared_ptr<EventDelivery>> deliveries;
 };
 
-struct PendingCall {
-  std::shared_ptr<Delivery> delivery;
-};
-
-void on_call_done(GObject* source, GAsyncResult* res, gpointer data) {
-  auto* pending = static_cast<PendingCall*>(data);
+void on_batch_done(GObject* source, GAsyncResult* res, gpointer data) {
+  auto* batch = static_cast<Batch*>(data);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
   if (value) g_object_unref(value);
@@ -26,11 +22,48 @@ void on_call_done(GObject* source, GAsyncResult* res, gpointer data) {
     if (g_getenv("OV_DEBUG_EVENTS")) g_printerr("event delivery: %s\n", error->message);
     g_error_free(error);  // a page that went away counts as delivered
   }
-  pending->delivery->done();
-  delete pending;
+  for (auto& d : batch->deliveries) d->done();
+  delete batch;
 }
 
 }  // namespace
+
+void AppCore::flush_events() {
+  m_flush_scheduled = false;
+  auto pending = std::move(m_pending_events);
+  m_pending_events.clear();
+  // Group by webview, keeping the order of the events.
+  std::map<uint64_t, std::pair<std::string, Batch*>> per_view;
+  for (auto& ev : pending) {
+    auto& [text, batch] = per_view[ev.window_id];
+    if (!batch) {
+      batch = new Batch();
+      text = "[";
+    } else {
+      text += ",";
+    }
+    text += ev.item;
+    batch->deliveries.push_back(ev.delivery);
+  }
+  for (auto& [window_id, entry] : per_view) {
+    auto& [text, batch] = entry;
+    text += "]";
+    WindowEntry* target = nullptr;
+    for (WindowEntry* e : entries())
+      if (e->id == window_id) target = e;
+    if (!target) {
+      for (auto& d : batch->deliveries) d->done();
+      delete batch;
+      continue;
+    }
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(text.c_str()));
+    static const char body[] = "return window.__OV_IPC__.__dispatch(batch);";
+    webkit_web_view_call_async_javascript_function(target->webview, body, -1, g_variant_builder_end(&args), nullptr,
+                                                   nullptr, nullptr, on_batch_done, batch);
+  }
+}
 
 void AppCore::emit(const std::string* only_label, std::string name, nlohmann::json payload,
                    std::function<void()> delivered) {
@@ -39,29 +72,34 @@ void AppCore::emit(const std::string* only_label, std::string name, nlohmann::js
   auto self = shared_from_this();
   auto run = [self, label, name = std::move(name), payload = std::move(payload),
               delivered = std::move(delivered)]() mutable {
-    auto delivery = std::make_shared<Delivery>();
+    auto delivery = std::make_shared<EventDelivery>();
     delivery->delivered = std::move(delivered);
-    delivery->pending = 1;  // held until every call has started
-    std::string text;
+    delivery->pending = 1;  // held until every webview has its copy
+    std::string event_text;
     for (WindowEntry* e : self->entries()) {
       if (label && e->label != *label) continue;
       auto [first, last] = e->page_listeners.equal_range(name);
       if (first == last) continue;
-      if (text.empty()) {
-        nlohmann::json event = {{"event", name}, {"id", 0}, {"payload", payload}};
-        text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      if (event_text.empty()) {
+        nlohmann::json event = {{"event", name}, {"payload", payload}};
+        event_text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       }
-      // Only numbers, texts and dictionaries cross as arguments: the ids go as a text.
-      std::string ids;
-      for (auto it = first; it != last; ++it) ids += (ids.empty() ? "" : ",") + std::to_string(it->second);
-      GVariantBuilder args;
-      g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-      g_variant_builder_add(&args, "{sv}", "ids", g_variant_new_string(ids.c_str()));
-      g_variant_builder_add(&args, "{sv}", "text", g_variant_new_string(text.c_str()));
-      static const char body[] = "return window.__OV_IPC__.__dispatch(ids, text);";
+      std::string ids = "[";
+      for (auto it = first; it != last; ++it) ids += (ids.size() > 1 ? "," : "") + std::to_string(it->second);
+      ids += "]";
       ++delivery->pending;
-      webkit_web_view_call_async_javascript_function(e->webview, body, -1, g_variant_builder_end(&args), nullptr,
-                                                     nullptr, nullptr, on_call_done, new PendingCall{delivery});
+      self->m_pending_events.push_back(PendingEvent{e->id, "[" + ids + "," + event_text + "]", delivery});
+    }
+    if (!self->m_pending_events.empty() && !self->m_flush_scheduled) {
+      self->m_flush_scheduled = true;
+      // After the rest of this turn's queued work, so the turn's events go together.
+      g_idle_add_full(
+          G_PRIORITY_DEFAULT,
+          [](gpointer data) -> gboolean {
+            static_cast<AppCore*>(data)->flush_events();
+            return G_SOURCE_REMOVE;
+          },
+          self.get(), nullptr);
     }
     delivery->done();
   };

@@ -97,15 +97,16 @@ inline std::string text(App& app, const std::string& pane = kFocus) {
 // Waits until some line of the pane, blanks at its end cut, equals `line`.
 inline bool wait_line(App& app, const std::string& line, std::chrono::milliseconds timeout = 10s,
                       const std::string& pane = kFocus) {
-  return app.wait_true("return window.__ovTerm.text(" + pane + ").split('\\n').some((l) => l.trimEnd() === " +
-                           js_str(line) + ");",
-                       timeout);
+  return app.wait_true(
+      "return window.__ovTerm.text(" + pane + ").split('\\n').some((l) => l.trimEnd() === " + js_str(line) + ");",
+      timeout);
 }
 
 // Waits until the pane's shell runs and has drawn its prompt.
-inline bool wait_prompt(App& app, const std::string& pane = kFocus) {
-  return app.wait_true("const p = " + pane + "; return !!p && p.pty != null && !p.dead && /[#$] *$/.test(window.__ovTerm.text(p));",
-                       15s);
+inline bool wait_prompt(App& app, std::chrono::milliseconds timeout = 15s, const std::string& pane = kFocus) {
+  return app.wait_true(
+      "const p = " + pane + "; return !!p && p.pty != null && !p.dead && /[#$] *$/.test(window.__ovTerm.text(p));",
+      timeout);
 }
 
 // Waits for the first tab's shell, with the main window shown and holding the keyboard.
@@ -113,9 +114,10 @@ inline void wait_ready(App& app) {
   ASSERT_TRUE(app.wait_true("return !!window.__ovTerm && !!window.__ovTerm.ready;", 20s)) << app.stderr_text();
   app.eval("await window.__ovTerm.ready; return true;");
   ASSERT_TRUE(wait_prompt(app)) << app.stderr_text();
-  ASSERT_TRUE(app.wait_true("return document.visibilityState === 'visible' && document.hasFocus() && "
-                            "document.activeElement.classList.contains('xterm-helper-textarea');",
-                            20s))
+  ASSERT_TRUE(
+      app.wait_true("return document.visibilityState === 'visible' && document.hasFocus() && "
+                    "document.activeElement.classList.contains('xterm-helper-textarea');",
+                    20s))
       << app.stderr_text();
   // The window manager has given the application's window the keyboard.
   std::string pid = std::to_string(app.pid());
@@ -133,9 +135,11 @@ inline json call(App& app, const std::string& cmd, const json& args = json::obje
 // Where the page's (0, 0) lies on the screen: the pointer is moved and the page reports
 // where it saw it.
 inline std::pair<int, int> page_origin(App& app) {
-  app.eval("window.__ovPointer = null; if (!window.__ovPointerWatch) { window.__ovPointerWatch = true;"
-           " addEventListener('mousemove', (e) => { window.__ovPointer = [e.screenX - e.clientX, e.screenY - e.clientY]; }, true); }"
-           " return true;");
+  app.eval(
+      "window.__ovPointer = null; if (!window.__ovPointerWatch) { window.__ovPointerWatch = true;"
+      " addEventListener('mousemove', (e) => { window.__ovPointer = [e.screenX - e.clientX, e.screenY - e.clientY]; }, "
+      "true); }"
+      " return true;");
   for (int i = 0; i < 50; ++i) {
     run_capture({"xdotool", "mousemove", std::to_string(600 + i % 2), "600"});
     auto at = app.eval("return window.__ovPointer;");

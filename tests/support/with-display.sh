@@ -6,12 +6,19 @@ if ! command -v Xvfb >/dev/null 2>&1; then
   echo "with-display: Xvfb is not installed" >&2
   exit 1
 fi
-for n in $(seq 100 199); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and reports its number, so runs side by side never
+# share one.
+numfile=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$numfile" ] && break; sleep 0.05; done
+display=":$(tr -d '[:space:]' <"$numfile")"
+rm -f "$numfile"
+if [ "$display" = ":" ]; then
+  echo "with-display: Xvfb did not start" >&2
+  kill "$xvfb" 2>/dev/null
+  exit 1
+fi
 export DISPLAY="$display"
 wm=""
 if command -v openbox >/dev/null 2>&1; then

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct SplitCase {
   std::vector<std::string> expected;  // text sent after each read
   std::string left;                   // bytes still held after the last read
 };
+
+// A case shows as its name in the test listing.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class Utf8Split : public testing::TestWithParam<SplitCase> {};
 

@@ -202,6 +202,29 @@ async function main() {
   await sleep(2000);
   const idle = treeMemory();
 
+  // Per added pane: three more panes in the tab, each with its shell at a prompt, then
+  // closed again so that the rest runs on the first pane alone.
+  const addedPanes = 3;
+  await evalPage(`
+    const T = window.__ovTerm;
+    const first = T.cur.focus;
+    for (let i = 0; i < ${addedPanes}; i++) {
+      T.split(i % 2 ? 'col' : 'row');
+      const p = T.cur.focus;
+      while (p.pty == null || !/[#$] *$/.test(T.text(p))) await new Promise((r) => setTimeout(r, 50));
+    }
+    T.focusPane(first);
+    return true;`);
+  await sleep(2000);
+  const withPanes = treeMemory();
+  await evalPage(`
+    const T = window.__ovTerm;
+    const first = [...T.byPty.values()][0];
+    for (const p of [...T.cur.panes]) if (p !== first) T.closePane(p);
+    T.focusPane(first);
+    return true;`);
+  await sleep(500);
+
   // Flood: yes for a while; the tree's memory sampled as it runs, then stopped.
   const samples = [];
   await evalPage(PRELUDE + `await send('yes\\r'); return true;`);
@@ -304,6 +327,8 @@ async function main() {
 
   console.log(`listing: ${MIB} MiB file; ${viaShell.events} data events, ${viaShell.chars} characters`);
   console.log(`process tree at rest: PSS ${mb(idle.pss)} MiB, RSS ${mb(idle.rss)} MiB (${parts(idle)})`);
+  console.log(`process tree with ${addedPanes} more panes: PSS ${mb(withPanes.pss)} MiB; ` +
+    `per added pane ${mb((withPanes.pss - idle.pss) / addedPanes)} MiB (${parts(withPanes)})`);
   console.log(`process tree after the listing, its text still held for the direct feed: PSS ${mb(afterCat.pss)} MiB`);
   console.log(`flood (${FLOOD_SECONDS} s of yes): peak PSS ${mb(peak.pss)} MiB (${parts(peak)}), ` +
     `after ${mb(afterFlood.pss)} MiB; slowest page answer during it ${responsive} ms`);

@@ -115,9 +115,9 @@ void App::connect_control(std::chrono::milliseconds timeout) {
   }
 }
 
-nlohmann::json App::eval(const std::string& js, const std::string& window) {
+nlohmann::json App::request(const nlohmann::json& message) {
   if (m_control < 0) throw std::runtime_error("no control connection; stderr: " + stderr_text());
-  std::string line = nlohmann::json{{"window", window}, {"js", js}}.dump() + "\n";
+  std::string line = message.dump() + "\n";
   if (write(m_control, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
     throw std::runtime_error("control write failed");
   std::string reply;
@@ -128,23 +128,18 @@ nlohmann::json App::eval(const std::string& js, const std::string& window) {
   }
   auto parsed = nlohmann::json::parse(reply, nullptr, false);
   if (parsed.is_discarded()) throw std::runtime_error("control connection closed; stderr: " + stderr_text());
+  return parsed;
+}
+
+nlohmann::json App::eval(const std::string& js, const std::string& window) {
+  auto parsed = request({{"window", window}, {"js", js}});
   if (!parsed.value("ok", false)) throw std::runtime_error("script failed: " + parsed.value("error", std::string("?")));
   return parsed["value"];
 }
 
 std::string App::address(const std::string& window) {
-  if (m_control < 0) throw std::runtime_error("no control connection; stderr: " + stderr_text());
-  std::string line = nlohmann::json{{"window", window}, {"address", true}}.dump() + "\n";
-  if (write(m_control, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-    throw std::runtime_error("control write failed");
-  std::string reply;
-  char c;
-  while (read(m_control, &c, 1) == 1) {
-    if (c == '\n') break;
-    reply.push_back(c);
-  }
-  auto parsed = nlohmann::json::parse(reply, nullptr, false);
-  if (parsed.is_discarded() || !parsed.value("ok", false)) return "";
+  auto parsed = request({{"window", window}, {"address", true}});
+  if (!parsed.value("ok", false) || !parsed["value"].is_string()) return "";
   return parsed["value"].get<std::string>();
 }
 

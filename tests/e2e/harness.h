@@ -47,6 +47,8 @@ class App {
 
  private:
   void connect_control(std::chrono::milliseconds timeout);
+  // One line to the control socket and its one-line answer.
+  nlohmann::json request(const nlohmann::json& message);
   pid_t m_pid = -1;
   int m_control = -1;
   std::string m_home;

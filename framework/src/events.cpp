@@ -28,40 +28,58 @@ void on_batch_done(GObject* source, GAsyncResult* res, gpointer data) {
 
 }  // namespace
 
+namespace {
+
+// A batch holds at most this many events or bytes: a receiver that settles each call as
+// its handlers finish then reports progress in steps, so a producer waiting on delivery
+// can go on before the whole backlog is through.
+constexpr size_t kBatchEvents = 32;
+constexpr size_t kBatchBytes = 256 * 1024;
+
+void send_batch(WebKitWebView* webview, std::string text, Batch* batch) {
+  text += "]";
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(text.c_str()));
+  static const char body[] = "return window.__OV_IPC__.__dispatch(batch);";
+  webkit_web_view_call_async_javascript_function(webview, body, -1, g_variant_builder_end(&args), nullptr, nullptr,
+                                                 nullptr, on_batch_done, batch);
+}
+
+}  // namespace
+
 void AppCore::flush_events() {
   m_flush_scheduled = false;
   auto pending = std::move(m_pending_events);
   m_pending_events.clear();
-  // Group by webview, keeping the order of the events.
-  std::map<uint64_t, std::pair<std::string, Batch*>> per_view;
-  for (auto& ev : pending) {
-    auto& [text, batch] = per_view[ev.window_id];
-    if (!batch) {
-      batch = new Batch();
-      text = "[";
-    } else {
-      text += ",";
-    }
-    text += ev.item;
-    batch->deliveries.push_back(ev.delivery);
-  }
-  for (auto& [window_id, entry] : per_view) {
-    auto& [text, batch] = entry;
-    text += "]";
+  // Per webview, in the order of the events.
+  std::map<uint64_t, std::vector<PendingEvent*>> per_view;
+  for (auto& ev : pending) per_view[ev.window_id].push_back(&ev);
+  for (auto& [window_id, events] : per_view) {
     WindowEntry* target = nullptr;
     for (WindowEntry* e : entries())
       if (e->id == window_id) target = e;
     if (!target) {
-      for (auto& d : batch->deliveries) d->done();
-      delete batch;
+      for (PendingEvent* ev : events) ev->delivery->done();
       continue;
     }
-    GVariantBuilder args;
-    g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&args, "{sv}", "batch", g_variant_new_string(text.c_str()));
-    static const char body[] = "return window.__OV_IPC__.__dispatch(batch);";
-    webkit_web_view_call_async_javascript_function(target->webview, body, -1, g_variant_builder_end(&args), nullptr,
-                                                   nullptr, nullptr, on_batch_done, batch);
+    std::string text;
+    Batch* batch = nullptr;
+    for (PendingEvent* ev : events) {
+      if (batch && (batch->deliveries.size() >= kBatchEvents || text.size() + ev->item.size() > kBatchBytes)) {
+        send_batch(target->webview, std::move(text), batch);
+        batch = nullptr;
+      }
+      if (!batch) {
+        batch = new Batch();
+        text = "[";
+      } else {
+        text += ",";
+      }
+      text += ev->item;
+      batch->deliveries.push_back(ev->delivery);
+    }
+    if (batch) send_batch(target->webview, std::move(text), batch);
   }
 }
 

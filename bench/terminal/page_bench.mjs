@@ -105,7 +105,9 @@ control.on('data', (chunk) => {
 });
 
 // Evaluates `js` as an async function body in the main page; its value.
+let lastScript = '';
 function evalPage(js) {
+  lastScript = js.replace(PRELUDE, '').replace(/\s+/g, ' ').slice(0, 160);
   if (process.env.OV_BENCH_DEBUG) console.error('eval:', js.replace(PRELUDE, '').replace(/\s+/g, ' ').slice(0, 160));
   return new Promise((resolve, reject) => {
     waiting.push((reply) => (reply.ok ? resolve(reply.value) : reject(new Error(reply.error))));
@@ -211,7 +213,11 @@ async function main() {
     for (let i = 0; i < ${addedPanes}; i++) {
       T.split(i % 2 ? 'col' : 'row');
       const p = T.cur.focus;
-      while (p.pty == null || !/[#$] *$/.test(T.text(p))) await new Promise((r) => setTimeout(r, 50));
+      const until = Date.now() + 15000;
+      while (p.pty == null || !/[#$] *$/.test(T.text(p))) {
+        if (Date.now() > until) throw new Error('pane ' + i + ' shows no prompt: ' + JSON.stringify(T.text(p).slice(-200)));
+        await new Promise((r) => setTimeout(r, 50));
+      }
     }
     T.focusPane(first);
     return true;`);
@@ -349,7 +355,7 @@ async function main() {
 try {
   await main();
 } catch (e) {
-  console.error('page bench: ' + (e && e.message ? e.message : e));
+  console.error('page bench: ' + (e && e.message ? e.message : e) + '\n  in: ' + lastScript);
   process.exitCode = 1;
 } finally {
   control.destroy();

@@ -183,3 +183,52 @@ TEST_F(SigninE2e, SwitchedOff) {
   ASSERT_TRUE(loads_start_address(app, 5s)) << app.address();
   EXPECT_TRUE(std::holds_alternative<SharedRecord>(read_shared_record(shared_keyring_ids())));
 }
+
+namespace {
+
+size_t count_of(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// The main window gives up the keyboard and takes it back, as when the user comes back
+// to the application from another one.
+void refocus(e2e::App& app) {
+  std::string window = e2e::run_capture({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(app.pid())});
+  window = window.substr(0, window.find('\n'));
+  e2e::run_capture({"xdotool", "windowminimize", "--sync", window});
+  e2e::run_capture({"xdotool", "windowactivate", "--sync", window});
+}
+
+}  // namespace
+
+TEST_F(SigninE2e, RegainingFocusChecksAtOnce) {
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  ASSERT_TRUE(app.wait_true("return document.hasFocus();", 10s));
+  const std::string line = "signed out elsewhere";
+
+  // A first sign-out, followed by the watcher: this fixes the moment of its steps, which
+  // come every 1.5 s.
+  sign_out_elsewhere(scratch);
+  auto deadline = std::chrono::steady_clock::now() + 3s;
+  while (count_of(app.stderr_text(), line) < 1 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  const auto watcher_step = std::chrono::steady_clock::now();
+  ASSERT_EQ(count_of(app.stderr_text(), line), 1u);
+  ASSERT_TRUE(loads_start_address(app, 3s));
+
+  // Between two watcher steps, a second sign-out and the window regaining focus: the
+  // check runs on the focus, well before the watcher's next step.
+  std::this_thread::sleep_until(watcher_step + 250ms);
+  sign_out_elsewhere(scratch);
+  refocus(app);
+  deadline = watcher_step + 1300ms;
+  while (count_of(app.stderr_text(), line) < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(count_of(app.stderr_text(), line), 2u) << "regaining focus did not check the marker";
+  std::this_thread::sleep_for(2s);
+  EXPECT_EQ(count_of(app.stderr_text(), line), 2u) << "one sign-out was followed twice";
+}

@@ -2,7 +2,7 @@
 // throughput into the page's widget beside the widget fed the same text directly, echo
 // latency of a typed key beside one page-call round trip, and the memory of the whole
 // process tree at rest and under a `yes` flood.
-// Usage: node bench/terminal/page_bench.mjs [build-dir] [listing-MiB] [keys] [flood-seconds]
+// Usage: node bench/terminal/page_bench.mjs [build-dir] [listing-MiB] [keys] [flood-seconds] [rounds]
 // (run it on a display: bench/terminal/run-page.sh does that).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -10,7 +10,8 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 
-const [buildDir = 'build', mibArg = '64', keysArg = '1000', floodArg = '10'] = process.argv.slice(2);
+const [buildDir = 'build', mibArg = '64', keysArg = '1000', floodArg = '10', roundsArg = '3'] = process.argv.slice(2);
+const ROUNDS = Math.max(1, Number(roundsArg));
 const MIB = Number(mibArg);
 const KEYS = Number(keysArg);
 const FLOOD_SECONDS = Number(floodArg);
@@ -248,52 +249,59 @@ async function main() {
   await evalPage(PRELUDE + `await send('\\x03'); await new Promise((r) => setTimeout(r, 300)); await send('echo QU""IET\\r'); await seen('QUIET'); await parsed(); return true;`);
   await sleep(1000);
   const afterFlood = treeMemory();
-  // Throughput: cat of the listing, from the command's write until the widget has parsed
-  // the marker printed after it. The text is kept to feed a second widget directly.
-  const viaShell = await evalPage(PRELUDE + `
-    B.chunks = [];
-    const t0 = performance.now();
-    await send('cat ${listing}; echo EN""D-MARK\\r');
-    await seen('END-MARK');
-    await parsed();
-    const ms = performance.now() - t0;
-    const chunks = B.chunks;
-    B.chunks = null;
-    B.saved = chunks;
-    return { ms, events: chunks.length, chars: chunks.reduce((n, c) => n + c.length, 0) };`);
-  const afterCat = treeMemory();
+  // Throughput, in rounds (the engine's own speed varies from run to run): cat of the
+  // listing, then the same text fed directly, each round's ratio kept.
+  const rounds = [];
+  let afterCat = null;
+  for (let round = 0; round < ROUNDS; round++) {
+    // Through the shell: cat of the listing, from the command's write until the widget
+    // has parsed the marker printed after it. The text is kept for the direct feed.
+    const viaShell = await evalPage(PRELUDE + `
+      B.chunks = [];
+      const t0 = performance.now();
+      await send('cat ${listing}; echo EN""D-MARK\\r');
+      await seen('END-MARK');
+      await parsed();
+      const ms = performance.now() - t0;
+      const chunks = B.chunks;
+      B.chunks = null;
+      B.saved = chunks;
+      return { ms, events: chunks.length, chars: chunks.reduce((n, c) => n + c.length, 0) };`);
+    if (!afterCat) afterCat = treeMemory();
 
-  // The same text written straight into a fresh widget of the same size and options,
-  // laid over the page so that it renders like the pane does.
-  const direct = await evalPage(PRELUDE + `
-    const box = document.createElement('div');
-    const r = pane.term.element.getBoundingClientRect();
-    box.style.cssText = 'position:fixed;left:0;top:0;z-index:9999;width:' + r.width + 'px;height:' + r.height + 'px';
-    document.body.appendChild(box);
-    const o = pane.term.options;
-    const term = new Terminal({ cols: pane.term.cols, rows: pane.term.rows, scrollback: o.scrollback,
-      fontFamily: o.fontFamily, fontSize: o.fontSize, lineHeight: o.lineHeight, theme: o.theme });
-    term.open(box);
-    const chunks = B.saved;
-    B.saved = null;
-    const t0 = performance.now();
-    // The widget drops text past its own high-water mark, so this side keeps at most
-    // 2 MiB unparsed too, as the shell does.
-    let inflight = 0;
-    let wake = null;
-    for (const c of chunks) {
-      inflight += c.length;
-      term.write(c, () => {
-        inflight -= c.length;
-        if (wake && inflight <= 1048576) { const w = wake; wake = null; w(); }
-      });
-      if (inflight >= 2097152) await new Promise((r) => { wake = r; });
-    }
-    await new Promise((r) => term.write('', r));
-    const ms = performance.now() - t0;
-    term.dispose();
-    box.remove();
-    return { ms };`);
+    // The same text written straight into a fresh widget of the same size and options,
+    // laid over the page so that it renders like the pane does.
+    const direct = await evalPage(PRELUDE + `
+      const box = document.createElement('div');
+      const r = pane.term.element.getBoundingClientRect();
+      box.style.cssText = 'position:fixed;left:0;top:0;z-index:9999;width:' + r.width + 'px;height:' + r.height + 'px';
+      document.body.appendChild(box);
+      const o = pane.term.options;
+      const term = new Terminal({ cols: pane.term.cols, rows: pane.term.rows, scrollback: o.scrollback,
+        fontFamily: o.fontFamily, fontSize: o.fontSize, lineHeight: o.lineHeight, theme: o.theme });
+      term.open(box);
+      const chunks = B.saved;
+      B.saved = null;
+      const t0 = performance.now();
+      // The widget drops text past its own high-water mark, so this side keeps at most
+      // 2 MiB unparsed too, as the shell does.
+      let inflight = 0;
+      let wake = null;
+      for (const c of chunks) {
+        inflight += c.length;
+        term.write(c, () => {
+          inflight -= c.length;
+          if (wake && inflight <= 1048576) { const w = wake; wake = null; w(); }
+        });
+        if (inflight >= 2097152) await new Promise((r) => { wake = r; });
+      }
+      await new Promise((r) => term.write('', r));
+      const ms = performance.now() - t0;
+      term.dispose();
+      box.remove();
+      return { ms };`);
+    rounds.push({ viaShell, direct });
+  }
 
   // Echo: a key typed into the widget until its echo is parsed, the terminal's own echo
   // on and a reader that discards the input.
@@ -331,6 +339,7 @@ async function main() {
   const mibs = (ms) => listingBytes / (1024 * 1024) / (ms / 1000);
   const parts = (m) => Object.entries(m.parts).map(([k, v]) => `${k} ${mb(v)}`).join(', ');
 
+  const { viaShell } = rounds[0];
   console.log(`listing: ${MIB} MiB file; ${viaShell.events} data events, ${viaShell.chars} characters`);
   console.log(`process tree at rest: PSS ${mb(idle.pss)} MiB, RSS ${mb(idle.rss)} MiB (${parts(idle)})`);
   console.log(`process tree with ${addedPanes} more panes: PSS ${mb(withPanes.pss)} MiB; ` +
@@ -347,9 +356,15 @@ async function main() {
   console.log(`page call round trip: mean ${(mean(echo.rtt) * 1000).toFixed(0)} us, median ${(pct(echo.rtt, 50) * 1000).toFixed(0)} us, ` +
     `p99 ${(pct(echo.rtt, 99) * 1000).toFixed(0)} us`);
   console.log(`ratio echo/round trip, means: ${(mean(echo.out) / mean(echo.rtt)).toFixed(2)}`);
-  console.log(`throughput shell to widget: ${mibs(viaShell.ms).toFixed(1)} MiB/s (${(viaShell.ms / 1000).toFixed(2)} s)`);
-  console.log(`widget fed directly: ${mibs(direct.ms).toFixed(1)} MiB/s (${(direct.ms / 1000).toFixed(2)} s)`);
-  console.log(`ratio shell/direct: ${(direct.ms / viaShell.ms).toFixed(3)}`);
+  rounds.forEach((r, i) => {
+    console.log(`round ${i + 1}: shell to widget ${mibs(r.viaShell.ms).toFixed(1)} MiB/s (${(r.viaShell.ms / 1000).toFixed(2)} s), ` +
+      `widget fed directly ${mibs(r.direct.ms).toFixed(1)} MiB/s (${(r.direct.ms / 1000).toFixed(2)} s), ratio ${(r.direct.ms / r.viaShell.ms).toFixed(3)}`);
+  });
+  const shellMs = rounds.map((r) => r.viaShell.ms);
+  const directMs = rounds.map((r) => r.direct.ms);
+  console.log(`throughput shell to widget, median of ${ROUNDS}: ${mibs(pct(shellMs, 50)).toFixed(1)} MiB/s`);
+  console.log(`widget fed directly, median of ${ROUNDS}: ${mibs(pct(directMs, 50)).toFixed(1)} MiB/s`);
+  console.log(`ratio shell/direct, median of the rounds: ${pct(rounds.map((r) => r.direct.ms / r.viaShell.ms), 50).toFixed(3)}`);
 }
 
 try {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The in-page terminal benchmarks on a private display.
-# Usage: bench/terminal/run-page.sh [build-dir] [listing-MiB] [keys] [flood-seconds]
+# Usage: bench/terminal/run-page.sh [build-dir] [listing-MiB] [keys] [flood-seconds] [rounds]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${DISPLAY:-}" ]; then

@@ -201,7 +201,7 @@ const PRELUDE = `
 async function main() {
   if (!(await waitTrue('return !!(window.__ovTerm && window.__ovTerm.byPty.size > 0);', 40000)))
     throw new Error('no terminal pane; stderr:\n' + fs.readFileSync(stderrPath, 'utf8'));
-  await evalPage(PRELUDE + `await send('stty -echo; PS1="$ "; echo RE""ADY\\r'); await seen('READY'); await parsed(); return true;`);
+  await evalPage(PRELUDE + `const ready = seen('READY'); await send('stty -echo; PS1="$ "; echo RE""ADY\\r'); await ready; await parsed(); return true;`);
   await sleep(2000);
   const idle = treeMemory();
 
@@ -246,7 +246,7 @@ async function main() {
     responsive = Math.max(responsive, Date.now() - t0);
     mostWaiting = Math.max(mostWaiting, waiting);
   }
-  await evalPage(PRELUDE + `await send('\\x03'); await new Promise((r) => setTimeout(r, 300)); await send('echo QU""IET\\r'); await seen('QUIET'); await parsed(); return true;`);
+  await evalPage(PRELUDE + `await send('\\x03'); await new Promise((r) => setTimeout(r, 300)); const quiet = seen('QUIET'); await send('echo QU""IET\\r'); await quiet; await parsed(); return true;`);
   await sleep(1000);
   const afterFlood = treeMemory();
   // Throughput, in rounds (the engine's own speed varies from run to run): cat of the
@@ -259,8 +259,9 @@ async function main() {
     const viaShell = await evalPage(PRELUDE + `
       B.chunks = [];
       const t0 = performance.now();
+      const done = seen('END-MARK');
       await send('cat ${listing}; echo EN""D-MARK\\r');
-      await seen('END-MARK');
+      await done;
       await parsed();
       const ms = performance.now() - t0;
       const chunks = B.chunks;
@@ -325,7 +326,7 @@ async function main() {
       rtt.push(performance.now() - t0);
     }
     return { out, rtt };`);
-  await evalPage(PRELUDE + `await send('\\x03'); await send('stty icanon -echo; echo BA""CK\\r'); await seen('BACK'); await parsed(); return true;`);
+  await evalPage(PRELUDE + `await send('\\x03'); const back = seen('BACK'); await send('stty icanon -echo; echo BA""CK\\r'); await back; await parsed(); return true;`);
 
   const peak = samples.reduce((a, s) => (s.pss > a.pss ? s : a), samples[0]);
 

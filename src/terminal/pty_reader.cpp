@@ -1,6 +1,7 @@
 // The reader thread of one session: output to data events with flow control, queued
 // input to the terminal, the kill sequence, the child's reaping and the one exit event.
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +25,8 @@ void PtySession::run() {
   bool paused = false;
   bool kill_pending = false;  // SIGKILL still to come at kill_at
   Clock::time_point kill_at{};
+  bool gathering = false;  // output is being left to gather until gather_until
+  Clock::time_point gather_until{};
 
   auto send_exit = [&] {
     if (exit_sent) return;
@@ -59,7 +62,20 @@ void PtySession::run() {
       master_fd = m_master.get();
       if (m_master && m_input_sent < m_input.size()) master_events |= POLLOUT;
     }
-    if (reading && !paused && m_gate_open) master_events |= POLLIN;
+    bool want_read = reading && !paused && m_gate_open;
+    bool held_to_gather = false;
+    if (want_read && master_fd >= 0 && backlog_events >= kGatherBehind) {
+      int waiting = 0;
+      if (ioctl(master_fd, FIONREAD, &waiting) == 0 && waiting < kGatherBytes) {
+        if (!gathering) {
+          gathering = true;
+          gather_until = Clock::now() + kGatherWait;
+        }
+        held_to_gather = Clock::now() < gather_until;
+        if (held_to_gather) want_read = false;
+      }
+    }
+    if (want_read) master_events |= POLLIN;
 
     std::array<pollfd, 3> fds{};
     size_t count = 0;
@@ -77,10 +93,13 @@ void PtySession::run() {
     }
 
     int timeout = -1;
-    if (kill_pending) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(kill_at - Clock::now());
-      timeout = static_cast<int>(std::max<long long>(0, left.count()));
-    }
+    auto wait_until = [&](Clock::time_point at) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now());
+      int ms = static_cast<int>(std::max<long long>(0, left.count()));
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    };
+    if (kill_pending) wait_until(kill_at);
+    if (held_to_gather) wait_until(gather_until);
     if (!sys::poll_fds(std::span(fds.data(), count), timeout)) {
       // poll itself failing (out of memory) is not worth spinning on.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -102,6 +121,7 @@ void PtySession::run() {
     }
     if (!(master_events & POLLIN) || !(revents & (POLLIN | POLLERR | POLLHUP))) continue;
 
+    gathering = false;
     auto n = sys::read_some(master_fd, buffer);
     if (n && *n == 0) n = std::unexpected(sys::IoError{0});
     if (!n) {

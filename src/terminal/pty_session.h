@@ -30,6 +30,13 @@ inline constexpr size_t kBacklogResume = kBacklogPause / 2;
 // so the next reads come back fuller.
 inline constexpr size_t kEventsPause = 256;
 inline constexpr size_t kEventsResume = kEventsPause / 2;
+// While this many events are still undelivered, output is left to gather in the
+// terminal's buffer until at least kGatherBytes wait there, or kGatherWait has passed:
+// a fast producer then makes fewer, fuller reads and so fewer events. Output that
+// arrives while the page keeps up is read at once.
+inline constexpr size_t kGatherBehind = 8;
+inline constexpr int kGatherBytes = 2048;
+inline constexpr std::chrono::milliseconds kGatherWait{2};
 // From the hang-up signal to the kill signal when the child does not end.
 inline constexpr std::chrono::milliseconds kKillGrace{250};
 

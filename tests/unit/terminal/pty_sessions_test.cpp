@@ -322,5 +322,22 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   m_sessions.kill(s.id);
 }
 
+TEST_F(PtySessionsTest, WhileThePageIsBehindSmallWritesGatherIntoFullerReads) {
+  // Three thousand short lines, each its own write.
+  constexpr int kLines = 3000;
+  auto s = start({.shell = script("drip", "stty -onlcr\nawk 'BEGIN { for (i = 0; i < " + std::to_string(kLines) +
+                                              "; i++) { printf \"line %d\\n\", i; fflush() } }'\n")},
+                 Delivery::Held);
+  ASSERT_TRUE(s.recorder->wait_for_exit(20s));
+  std::string expected;
+  for (int i = 0; i < kLines; ++i) expected += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(s.recorder->text(), expected);
+  // Once a few events wait for the page, each read waits for a fuller buffer (or a
+  // moment), so the events are far fewer than the writes.
+  EXPECT_LT(s.recorder->held_events(), kGatherBehind + expected.size() / kGatherBytes + 64u);
+  s.recorder->deliver_held();
+  m_sessions.kill(s.id);
+}
+
 }  // namespace
 }  // namespace orvel::terminal

@@ -1,9 +1,9 @@
 // Events from any thread to the listening pages. Delivery is awaited: the page's handler
 // may return a promise, and `delivered` runs once every webview has settled.
 //
-// Events raised in one turn of the main loop travel to each webview in one script call,
-// in order, so a fast producer (a terminal's output) pays the call's fixed cost once per
-// batch instead of once per event.
+// Events raised in one turn of the main loop travel to each webview together, in order,
+// a few dozen to a script call, so a fast producer (a terminal's output) pays the call's
+// fixed cost once per batch instead of once per event.
 #include "app_core.h"
 
 namespace ov {
@@ -25,10 +25,6 @@ void on_batch_done(GObject* source, GAsyncResult* res, gpointer data) {
   for (auto& d : batch->deliveries) d->done();
   delete batch;
 }
-
-}  // namespace
-
-namespace {
 
 // A batch holds at most this many events or bytes: a receiver that settles each call as
 // its handlers finish then reports progress in steps, so a producer waiting on delivery
@@ -55,10 +51,11 @@ void AppCore::flush_events() {
   // Per webview, in the order of the events.
   std::map<uint64_t, std::vector<PendingEvent*>> per_view;
   for (auto& ev : pending) per_view[ev.window_id].push_back(&ev);
+  std::map<uint64_t, WindowEntry*> views;
+  for (WindowEntry* e : entries()) views[e->id] = e;
   for (auto& [window_id, events] : per_view) {
-    WindowEntry* target = nullptr;
-    for (WindowEntry* e : entries())
-      if (e->id == window_id) target = e;
+    auto found = views.find(window_id);
+    WindowEntry* target = found == views.end() ? nullptr : found->second;
     if (!target) {
       for (PendingEvent* ev : events) ev->delivery->done();
       continue;
@@ -87,21 +84,20 @@ void AppCore::emit(const std::string* only_label, std::string name, nlohmann::js
                    std::function<void()> delivered) {
   std::optional<std::string> label;
   if (only_label) label = *only_label;
+  // Serialised on the caller's thread, so a producer's own thread pays for it rather
+  // than the main loop.
+  nlohmann::json event = {{"event", name}, {"payload", std::move(payload)}};
+  std::string event_text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   auto self = shared_from_this();
-  auto run = [self, label, name = std::move(name), payload = std::move(payload),
+  auto run = [self, label, name = std::move(name), event_text = std::move(event_text),
               delivered = std::move(delivered)]() mutable {
     auto delivery = std::make_shared<EventDelivery>();
     delivery->delivered = std::move(delivered);
     delivery->pending = 1;  // held until every webview has its copy
-    std::string event_text;
     for (WindowEntry* e : self->entries()) {
       if (label && e->label != *label) continue;
       auto [first, last] = e->page_listeners.equal_range(name);
       if (first == last) continue;
-      if (event_text.empty()) {
-        nlohmann::json event = {{"event", name}, {"payload", payload}};
-        event_text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      }
       std::string ids = "[";
       for (auto it = first; it != last; ++it) ids += (ids.size() > 1 ? "," : "") + std::to_string(it->second);
       ids += "]";
@@ -121,8 +117,10 @@ void AppCore::emit(const std::string* only_label, std::string name, nlohmann::js
     }
     delivery->done();
   };
-  if (AppHandle::on_main_thread()) run();
-  else post(std::move(run));
+  if (AppHandle::on_main_thread())
+    run();
+  else
+    post(std::move(run));
 }
 
 }  // namespace ov

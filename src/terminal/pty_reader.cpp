@@ -25,8 +25,7 @@ void PtySession::run() {
   bool paused = false;
   bool kill_pending = false;  // SIGKILL still to come at kill_at
   Clock::time_point kill_at{};
-  bool gathering = false;  // output is being left to gather until gather_until
-  Clock::time_point gather_until{};
+  Clock::time_point gather_until{};  // while output is left to gather; {} when not
 
   auto send_exit = [&] {
     if (exit_sent) return;
@@ -67,10 +66,7 @@ void PtySession::run() {
     if (want_read && master_fd >= 0 && backlog_events >= kGatherBehind) {
       int waiting = 0;
       if (ioctl(master_fd, FIONREAD, &waiting) == 0 && waiting < kGatherBytes) {
-        if (!gathering) {
-          gathering = true;
-          gather_until = Clock::now() + kGatherWait;
-        }
+        if (gather_until == Clock::time_point{}) gather_until = Clock::now() + kGatherWait;
         held_to_gather = Clock::now() < gather_until;
         if (held_to_gather) want_read = false;
       }
@@ -121,7 +117,7 @@ void PtySession::run() {
     }
     if (!(master_events & POLLIN) || !(revents & (POLLIN | POLLERR | POLLHUP))) continue;
 
-    gathering = false;
+    gather_until = {};
     auto n = sys::read_some(master_fd, buffer);
     if (n && *n == 0) n = std::unexpected(sys::IoError{0});
     if (!n) {

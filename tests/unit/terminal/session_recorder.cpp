@@ -18,17 +18,15 @@ void SessionRecorder::on_data(uint32_t id, std::string text, std::function<void(
   ++m_events;
   size_t bytes = text.size();
   m_text += text;
+  ++m_generation;
+  m_changed.notify_all();
   if (m_delivery == Delivery::Held) {
     m_outstanding += bytes;
     m_max_outstanding = std::max(m_max_outstanding, m_outstanding);
     m_held.emplace_back(bytes, std::move(delivered));
     m_max_held = std::max(m_max_held, m_held.size());
-    ++m_generation;
-    m_changed.notify_all();
     return;
   }
-  ++m_generation;
-  m_changed.notify_all();
   lock.unlock();
   delivered();
 }

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <thread>
 
-#include "program.h"
-#include "ready.h"
+#include "main/program.h"
+#include "main/ready.h"
 
 namespace {
 

@@ -1,11 +1,9 @@
-// The terminal family of the command table: pty_shells, pty_spawn, pty_write, pty_resize,
-// pty_kill. Each row decodes its arguments in table order, then runs the terminal guard,
-// then the command.
+// The terminal family: shells on pseudo-terminals for the Terminal build's page. Each row
+// decodes its arguments in table order; the registry runs the terminal guard.
 #include <nlohmann/json.hpp>
 
-#include "command_table.h"
+#include "main/family.h"
 #include "ov/args.h"
-#include "page_guards.h"
 #include "terminal/pty_sessions.h"
 #include "terminal/shell_list.h"
 
@@ -28,64 +26,83 @@ PtyEventSink page_events(const ov::AppHandle& app) {
   };
 }
 
-ov::Result<json> pty_shells(ov::CommandCall&) {
-  if (auto guard = require_terminal_page(); !guard) return ov::fail(guard.error());
-  json shells = json::array();
-  for (const auto& entry : terminal::list_shells(terminal::default_shell(), std::string(terminal::kSystemShellsFile)))
-    shells.push_back({{"id", entry.id}, {"name", entry.name}, {"path", entry.path}});
-  return json{{"shells", std::move(shells)}};
+ov::Result<Action> pty_shells(ov::CommandCall&) {
+  return reply_now([]() -> ov::Result<json> {
+    json shells = json::array();
+    for (const auto& entry : terminal::list_shells(terminal::default_shell(), std::string(terminal::kSystemShellsFile)))
+      shells.push_back({{"id", entry.id}, {"name", entry.name}, {"path", entry.path}});
+    return json{{"shells", std::move(shells)}};
+  });
 }
 
-ov::Result<json> pty_spawn(ov::CommandCall& call) {
-  const ov::AppHandle& app = call.app();
+ov::Result<Action> pty_spawn(ov::CommandCall& call) {
+  ov::AppHandle app = call.app();
   OV_TRY(sessions, ov::args::state<PtySessions>(call, "state"));
   OV_TRY(shell, ov::args::opt_text(call, "shell"));
   OV_TRY(cwd, ov::args::opt_text(call, "cwd"));
   OV_TRY(cols, ov::args::opt_u16(call, "cols"));
   OV_TRY(rows, ov::args::opt_u16(call, "rows"));
-  if (auto guard = require_terminal_page(); !guard) return ov::fail(guard.error());
-  OV_TRY(spawned, sessions->spawn({shell, cwd, cols, rows}, page_events(app)));
-  json reply = {{"id", spawned.id}, {"shell", spawned.shell}};
-  // The dispatcher sends the reply as soon as this returns, on this thread; the session's
-  // events reach the page through the main loop after it.
-  spawned.gate.open();
-  return reply;
+  return reply_now([=]() -> ov::Result<json> {
+    OV_TRY(spawned, sessions->spawn({shell, cwd, cols, rows}, page_events(app)));
+    json reply = {{"id", spawned.id}, {"shell", spawned.shell}};
+    // The reply is sent as soon as this returns, on this thread; the session's events
+    // reach the page through the main loop after it.
+    spawned.gate.open();
+    return reply;
+  });
 }
 
-ov::Result<json> pty_write(ov::CommandCall& call) {
+ov::Result<Action> pty_write(ov::CommandCall& call) {
   OV_TRY(sessions, ov::args::state<PtySessions>(call, "state"));
   OV_TRY(id, ov::args::u32(call, "id"));
   OV_TRY(data, ov::args::text(call, "data"));
-  if (auto guard = require_terminal_page(); !guard) return ov::fail(guard.error());
-  if (auto written = sessions->write(id, data); !written) return ov::fail(written.error());
-  return nullptr;
+  return reply_now([=, data = std::move(data)]() -> ov::Result<json> {
+    if (auto written = sessions->write(id, data); !written) return ov::fail(written.error());
+    return nullptr;
+  });
 }
 
-ov::Result<json> pty_resize(ov::CommandCall& call) {
+ov::Result<Action> pty_resize(ov::CommandCall& call) {
   OV_TRY(sessions, ov::args::state<PtySessions>(call, "state"));
   OV_TRY(id, ov::args::u32(call, "id"));
   OV_TRY(cols, ov::args::u16(call, "cols"));
   OV_TRY(rows, ov::args::u16(call, "rows"));
-  if (auto guard = require_terminal_page(); !guard) return ov::fail(guard.error());
-  if (auto resized = sessions->resize(id, cols, rows); !resized) return ov::fail(resized.error());
-  return nullptr;
+  return reply_now([=]() -> ov::Result<json> {
+    if (auto resized = sessions->resize(id, cols, rows); !resized) return ov::fail(resized.error());
+    return nullptr;
+  });
 }
 
-ov::Result<json> pty_kill(ov::CommandCall& call) {
+ov::Result<Action> pty_kill(ov::CommandCall& call) {
   OV_TRY(sessions, ov::args::state<PtySessions>(call, "state"));
   OV_TRY(id, ov::args::u32(call, "id"));
-  if (auto guard = require_terminal_page(); !guard) return ov::fail(guard.error());
-  sessions->kill(id);
-  return nullptr;
+  return reply_now([=]() -> ov::Result<json> {
+    sessions->kill(id);
+    return nullptr;
+  });
 }
 
 constexpr CommandRow kRows[] = {
-    {"pty_shells", Runs::Main, pty_shells}, {"pty_spawn", Runs::Main, pty_spawn}, {"pty_write", Runs::Main, pty_write},
-    {"pty_resize", Runs::Main, pty_resize}, {"pty_kill", Runs::Main, pty_kill},
+    {"pty_shells", Runs::Main, Check::GuardFirst, pty_shells},
+    {"pty_spawn", Runs::Main, Check::GuardAfter, pty_spawn},
+    {"pty_write", Runs::Main, Check::GuardAfter, pty_write},
+    {"pty_resize", Runs::Main, Check::GuardAfter, pty_resize},
+    {"pty_kill", Runs::Main, Check::GuardAfter, pty_kill},
 };
+
+void register_sessions(const ov::AppHandle& app) { app.manage(std::make_shared<PtySessions>()); }
 
 }  // namespace
 
-std::span<const CommandRow> terminal_command_rows() { return kRows; }
+const Family& terminal_family() {
+  static const Family family{
+      .name = "terminal",
+      .panel = {"app/terminal", "terminal commands are only available in the Terminal app"},
+      .own_page_error = {},
+      .rows = kRows,
+      .setup = register_sessions,
+  };
+  return family;
+}
 
 }  // namespace orvel

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "program.h"
+#include "main/program.h"
 
 namespace {
 

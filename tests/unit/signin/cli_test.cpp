@@ -8,7 +8,7 @@
 #include "orvel/signin/keyring.h"
 #include "orvel/signin/marker.h"
 #include "orvel/signin/record.h"
-#include "signin_start.h"
+#include "signin/signin_start.h"
 #include "support.h"
 
 using namespace orvel::signin;

@@ -12,9 +12,9 @@
 #include "orvel/signin/lock.h"
 #include "orvel/signin/marker.h"
 #include "orvel/signin/signout.h"
-#include "signin_refresh.h"
-#include "signin_seen.h"
-#include "signin_tasks.h"
+#include "signin/signin_refresh.h"
+#include "signin/signin_seen.h"
+#include "signin/signin_tasks.h"
 #include "support.h"
 
 using namespace orvel::signin;

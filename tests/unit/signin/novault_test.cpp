@@ -7,8 +7,8 @@
 #include "orvel/signin/keyring.h"
 #include "orvel/signin/marker.h"
 #include "orvel/signin/signout.h"
-#include "signin_refresh.h"
-#include "signin_tasks.h"
+#include "signin/signin_refresh.h"
+#include "signin/signin_tasks.h"
 #include "support.h"
 
 using namespace orvel::signin;

@@ -1,4 +1,4 @@
-#include "url.h"
+#include "main/url.h"
 
 #include <glib.h>
 

@@ -1,4 +1,4 @@
-#include "signin_seen.h"
+#include "signin/signin_seen.h"
 
 namespace orvel {
 

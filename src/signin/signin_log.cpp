@@ -1,4 +1,4 @@
-#include "signin_log.h"
+#include "signin/signin_log.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "app_context.h"
+#include "main/app_context.h"
 
 #include <cstdio>
 #include <cstdlib>

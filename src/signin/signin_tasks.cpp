@@ -1,11 +1,11 @@
-#include "signin_tasks.h"
+#include "signin/signin_tasks.h"
 
 #include "orvel/signin/lock.h"
 #include "orvel/signin/platform.h"
 #include "orvel/signin/record.h"
 #include "orvel/signin/signout.h"
 #include "orvel/signin/text.h"
-#include "signin_log.h"
+#include "signin/signin_log.h"
 
 namespace orvel {
 

@@ -1,10 +1,10 @@
-#include "signin_start.h"
+#include "signin/signin_start.h"
 
 #include "orvel/signin/directory.h"
 #include "orvel/signin/enabled.h"
-#include "signin_log.h"
-#include "signin_refresh.h"
-#include "signin_watch.h"
+#include "signin/signin_log.h"
+#include "signin/signin_refresh.h"
+#include "signin/signin_watch.h"
 
 namespace orvel {
 

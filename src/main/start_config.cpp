@@ -1,13 +1,13 @@
-#include "start_config.h"
+#include "main/start_config.h"
 
 #include <glib.h>
 
 #include <cstdlib>
 
+#include "main/url.h"
 #include "orvel/build_settings.h"
 #include "orvel/signin/locale.h"
 #include "orvel/signin/text.h"
-#include "url.h"
 
 namespace orvel {
 namespace {
@@ -86,8 +86,7 @@ namespace {
 bool is_grapheme_extend(gunichar c) {
   GUnicodeType t = g_unichar_type(c);
   if (t == G_UNICODE_NON_SPACING_MARK || t == G_UNICODE_ENCLOSING_MARK) return true;
-  return c == 0x200C || c == 0xFF9E || c == 0xFF9F || (c >= 0xE0020 && c <= 0xE007F) ||
-         (c >= 0x1F3FB && c <= 0x1F3FF);
+  return c == 0x200C || c == 0xFF9E || c == 0xFF9F || (c >= 0xE0020 && c <= 0xE007F) || (c >= 0x1F3FB && c <= 0x1F3FF);
 }
 
 }  // namespace
@@ -111,12 +110,24 @@ std::string quoted_literal(std::string_view text) {
     }
     const char* next = g_utf8_next_char(p);
     switch (c) {
-      case 0: out += "\\0"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\\': out += "\\\\"; break;
-      case '"': out += "\\\""; break;
+      case 0:
+        out += "\\0";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
       default:
         if (is_grapheme_extend(c) || !(c == ' ' || g_unichar_isgraph(c))) {
           char buf[16];

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "orvel/build_settings.h"
-#include "start_config.h"
+#include "main/start_config.h"
 
 namespace {
 

@@ -1,26 +1,15 @@
-#include "setup.h"
+#include "main/setup.h"
 
-#include <memory>
-#include <string_view>
-
-#include "orvel/build_settings.h"
-#include "page_scripts.h"
-#include "ready.h"
-#include "signin_start.h"
-#include "terminal/pty_sessions.h"
+#include "main/page_scripts.h"
+#include "main/ready.h"
+#include "main/registry.h"
+#include "signin/signin_start.h"
 
 namespace orvel {
-namespace {
-
-bool build_contains(std::string_view panel) {
-  return std::string_view(BUILTIN_START_URL).find(panel) != std::string_view::npos;
-}
-
-}  // namespace
 
 ov::Status setup_app(ov::AppHandle app, StartConfig config) {
-  // Managed state of this panel build.
-  if (build_contains("app/terminal")) app.manage(std::make_shared<PtySessions>());
+  // Managed state of the families that work in this panel build.
+  setup_families(app);
   start_time_signin();
   const std::string lang = boot_language();
 
@@ -50,8 +39,8 @@ ov::Status setup_app(ov::AppHandle app, StartConfig config) {
   main.maximized = true;
   main.visible = false;
   main.drag_drop_handler = false;
-  main.init_script = "window.__OV_PANEL_URL=" + quoted_literal(config.start_url) + ";\nwindow.__OV_BOOT_LANG=" +
-                     quoted_literal(lang) + ";\n" + std::string(page_init_script());
+  main.init_script = "window.__OV_PANEL_URL=" + quoted_literal(config.start_url) +
+                     ";\nwindow.__OV_BOOT_LANG=" + quoted_literal(lang) + ";\n" + std::string(page_init_script());
   auto main_window = app.build_window(std::move(main));
   if (!main_window) return ov::fail(main_window.error());
 

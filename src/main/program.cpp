@@ -7,13 +7,13 @@
 #include <cstring>
 #include <optional>
 
-#include "app_context.h"
-#include "dispatch.h"
+#include "main/app_context.h"
+#include "main/program.h"
+#include "main/registry.h"
+#include "main/setup.h"
+#include "main/start_config.h"
 #include "ov/application.h"
-#include "setup.h"
-#include "signin_start.h"
-#include "start_config.h"
-#include "program.h"
+#include "signin/signin_start.h"
 
 namespace orvel {
 namespace {

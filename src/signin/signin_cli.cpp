@@ -7,7 +7,7 @@
 #include "orvel/signin/directory.h"
 #include "orvel/signin/keyring.h"
 #include "orvel/signin/signout.h"
-#include "signin_start.h"
+#include "signin/signin_start.h"
 
 namespace orvel {
 namespace {

@@ -1,12 +1,12 @@
-#include "signin_refresh.h"
+#include "signin/signin_refresh.h"
 
 #include <variant>
 
 #include "orvel/signin/lock.h"
 #include "orvel/signin/marker.h"
 #include "orvel/signin/platform.h"
-#include "signin_log.h"
-#include "signin_seen.h"
+#include "signin/signin_log.h"
+#include "signin/signin_seen.h"
 
 namespace orvel {
 

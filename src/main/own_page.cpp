@@ -1,8 +1,8 @@
-#include "own_page.h"
+#include "main/own_page.h"
 
+#include "main/url.h"
 #include "orvel/build_settings.h"
 #include "ov/application.h"
-#include "url.h"
 
 namespace orvel {
 

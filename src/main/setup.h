@@ -1,7 +1,7 @@
 #pragma once
 
+#include "main/start_config.h"
 #include "ov/app.h"
-#include "start_config.h"
 
 namespace orvel {
 

@@ -1,4 +1,4 @@
-#include "signin_watch.h"
+#include "signin/signin_watch.h"
 
 #include <chrono>
 #include <cstdio>
@@ -8,9 +8,9 @@
 
 #include "orvel/signin/directory.h"
 #include "orvel/signin/marker.h"
-#include "signin_log.h"
-#include "signin_seen.h"
-#include "url.h"
+#include "signin/signin_log.h"
+#include "signin/signin_seen.h"
+#include "main/url.h"
 
 namespace orvel {
 

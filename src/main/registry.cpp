@@ -1,0 +1,91 @@
+#include "main/registry.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "main/own_page.h"
+#include "ov/runtime.h"
+
+// Each family defines `const Family& <name>_family();` in its own folder and is listed
+// here once.
+#define ORVEL_FAMILIES(X) \
+  X(ready)                \
+  X(gate)                 \
+  X(terminal)             \
+  X(signin)
+
+namespace orvel {
+
+#define ORVEL_DECLARE_FAMILY(name) const Family& name##_family();
+ORVEL_FAMILIES(ORVEL_DECLARE_FAMILY)
+#undef ORVEL_DECLARE_FAMILY
+
+namespace {
+
+struct Entry {
+  const Family* family;
+  const CommandRow* row;
+};
+
+const std::unordered_map<std::string_view, Entry>& table() {
+  static const auto* rows = [] {
+    auto* map = new std::unordered_map<std::string_view, Entry>();
+    for (const Family* family : families())
+      for (const CommandRow& row : family->rows) map->emplace(row.name, Entry{family, &row});
+    return map;
+  }();
+  return *rows;
+}
+
+ov::Status panel_check(const Family& family) {
+  if (family.panel.path.empty() || build_is(family.panel.path)) return {};
+  return ov::fail(std::string(family.panel.error));
+}
+
+// Decoding, the row's check and the body, in that order; the first failure is the reply.
+void run_row(const Entry& entry, ov::CommandCall& call) {
+  const Family& family = *entry.family;
+  const Check check = entry.row->check;
+  if (check == Check::GuardFirst)
+    if (auto guard = panel_check(family); !guard) return call.reject(guard.error());
+  auto action = entry.row->body(call);
+  if (!action) return call.reject(action.error());
+  if (check == Check::GuardAfter)
+    if (auto guard = panel_check(family); !guard) return call.reject(guard.error());
+  if (check == Check::OwnPageAfter && !is_own_page(call)) return call.reject(family.own_page_error);
+  action->run(call.responder());
+}
+
+}  // namespace
+
+std::span<const Family* const> families() {
+#define ORVEL_LIST_FAMILY(name) &name##_family(),
+  static const Family* const list[] = {ORVEL_FAMILIES(ORVEL_LIST_FAMILY)};
+#undef ORVEL_LIST_FAMILY
+  return list;
+}
+
+bool invoke_handler(ov::CommandCall& call) {
+  auto it = table().find(call.name());
+  if (it == table().end()) return false;
+  const Entry entry = it->second;
+  if (entry.row->runs == Runs::Main) {
+    run_row(entry, call);
+    return true;
+  }
+  auto owned = std::make_shared<ov::CommandCall>(std::move(call));
+  auto work = [entry, owned] { run_row(entry, *owned); };
+  if (entry.row->runs == Runs::Task)
+    ov::spawn_task(std::move(work));
+  else
+    ov::spawn_blocking(std::move(work));
+  return true;
+}
+
+void setup_families(const ov::AppHandle& app) {
+  for (const Family* family : families())
+    if (family->setup && panel_check(*family)) family->setup(app);
+}
+
+}  // namespace orvel

@@ -1,0 +1,22 @@
+// The families of the application's commands, and the one handler that dispatches a
+// page's call to its row.
+#pragma once
+
+#include <span>
+
+#include "main/family.h"
+#include "ov/command.h"
+
+namespace orvel {
+
+// Every family, in the registry's order.
+std::span<const Family* const> families();
+
+// Exact name match, then the row's checks and body on the main thread, as a task or on
+// the blocking pool; the call is answered once. False for a name no row has.
+bool invoke_handler(ov::CommandCall& call);
+
+// Runs the setup of every family that works in this build.
+void setup_families(const ov::AppHandle& app);
+
+}  // namespace orvel

@@ -1,0 +1,125 @@
+// The shared sign-in's page commands.
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "main/family.h"
+#include "main/url.h"
+#include "orvel/build_settings.h"
+#include "orvel/signin/context.h"
+#include "orvel/signin/directory.h"
+#include "orvel/signin/enabled.h"
+#include "orvel/signin/keyring.h"
+#include "orvel/signin/marker.h"
+#include "ov/args.h"
+#include "ov/runtime.h"
+#include "signin/signin_log.h"
+#include "signin/signin_seen.h"
+#include "signin/signin_tasks.h"
+#include "signin/signin_watch.h"
+
+namespace orvel {
+namespace {
+
+using nlohmann::json;
+using TaskResult = std::expected<bool, signin::SigninError>;
+
+// Runs `job` on the blocking pool and waits for it. None when the job could not be
+// joined: it threw, or the pool dropped it without running it.
+std::optional<TaskResult> await_blocking(std::function<TaskResult()> job) {
+  auto promise = std::make_shared<std::promise<TaskResult>>();
+  auto future = promise->get_future();
+  ov::spawn_blocking([promise, job = std::move(job)] {
+    try {
+      promise->set_value(job());
+    } catch (...) {
+      promise->set_exception(std::current_exception());
+    }
+  });
+  try {
+    return future.get();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+ov::Result<json> reply_of(const std::optional<TaskResult>& outcome) {
+  if (!outcome) return ov::fail("worker");
+  if (!*outcome) return ov::fail(outcome->error().word());
+  return json(**outcome);
+}
+
+ov::Result<bool> signin_forget_async() {
+  if (!signin::shared_signin_enabled()) return false;
+  auto outcome = await_blocking(
+      [dir = signin::shared_signin_dir()] { return signin_forget_task(signin::make_signin_context(dir)); });
+  OV_TRY(removed, reply_of(outcome));
+  return removed.get<bool>();
+}
+
+ov::Result<Action> signin_state(ov::CommandCall& call) {
+  if (auto window = ov::args::window(call); !window) return ov::fail(window.error());
+  return reply_now([]() -> ov::Result<json> {
+    if (!signin::shared_signin_enabled()) return json{{"signed_in", false}};
+    const auto read = signin::read_shared_record(signin::shared_keyring_ids());
+    return json{{"signed_in", std::holds_alternative<signin::SharedRecord>(read)}};
+  });
+}
+
+using Task = TaskResult (*)(const signin::SigninContext&, const std::string&);
+
+ov::Result<Action> signin_adopt_command(ov::CommandCall& call, std::string_view key, Task task) {
+  if (auto window = ov::args::window(call); !window) return ov::fail(window.error());
+  OV_TRY(text, ov::args::text(call, key));
+  return reply_now([task, text = std::move(text)]() -> ov::Result<json> {
+    if (!signin::shared_signin_enabled()) return json(false);
+    return reply_of(await_blocking(
+        [task, dir = signin::shared_signin_dir(), text] { return task(signin::make_signin_context(dir), text); }));
+  });
+}
+
+ov::Result<Action> signin_mint(ov::CommandCall& call) { return signin_adopt_command(call, "access", signin_mint_task); }
+
+ov::Result<Action> signin_share(ov::CommandCall& call) {
+  return signin_adopt_command(call, "ticket", signin_adopt_task);
+}
+
+ov::Result<Action> signin_forget(ov::CommandCall&) {
+  return reply_now([]() -> ov::Result<json> {
+    OV_TRY(removed, signin_forget_async());
+    return json(removed);
+  });
+}
+
+ov::Result<Action> signin_forget_here(ov::CommandCall& call) {
+  OV_TRY(window, ov::args::window(call));
+  return reply_now([window = std::move(window)]() -> ov::Result<json> {
+    OV_TRY(removed, signin_forget_async());
+    // This process made the sign-out: the sign-out check must not act on it again.
+    signed_out_at_seen().exchange(signin::read_signed_out_at(signin::shared_signin_dir()));
+    signin_log("forget: this app clears its cookies now");
+    std::optional<std::string> start;
+    if (auto parsed = parse_url(BUILTIN_START_URL)) start = parsed->normalised;
+    (void)clear_and_load(window, start);
+    return json(removed);
+  });
+}
+
+constexpr CommandRow kRows[] = {
+    {"orvel_signin_state", Runs::Main, Check::OwnPageAfter, signin_state},
+    {"orvel_signin_mint", Runs::Task, Check::OwnPageAfter, signin_mint},
+    {"orvel_signin_share", Runs::Task, Check::OwnPageAfter, signin_share},
+    {"orvel_signin_forget", Runs::Task, Check::None, signin_forget},
+    {"orvel_signin_forget_here", Runs::Task, Check::OwnPageAfter, signin_forget_here},
+};
+
+}  // namespace
+
+const Family& signin_family() {
+  static const Family family{.name = "signin", .panel = {}, .own_page_error = "no", .rows = kRows, .setup = nullptr};
+  return family;
+}
+
+}  // namespace orvel

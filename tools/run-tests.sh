@@ -35,6 +35,19 @@ if [ -d build-asan ]; then
     ctest --test-dir build-asan --output-on-failure -j 4 -LE display --timeout 900 || failed+=("sanitizer ctest")
 fi
 
+# Every other panel build: it builds, starts, and its families' own tests pass there
+# (the tests labelled "panel").
+for panel in file-manager system-monitor remote-desktop; do
+  step "the $panel panel build"
+  dir=build-$panel
+  if cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_WERROR=$werror -DORVEL_PANEL=$panel >/dev/null &&
+    cmake --build "$dir" -j "$jobs"; then
+    ctest --test-dir "$dir" --output-on-failure -j 4 -L panel --timeout 900 || failed+=("$panel ctest")
+  else
+    failed+=("$panel build")
+  fi
+done
+
 echo
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

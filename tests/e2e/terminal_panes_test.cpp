@@ -66,10 +66,14 @@ TEST(TerminalPanes, SplitsTabsAndClosing) {
   EXPECT_EQ(app.eval("return window.__ovTerm.cur.panes.map((p) => p.el.classList.contains('focus'));"),
             (json{false, false, false, true}));
 
-  // A fifth split is refused, and starts no shell: the next session is number 5.
+  // A fifth split is refused, and starts no shell: the next session is number 5. Keys are
+  // handled in order, so once the focus has moved on the split key was handled too.
   key("alt+shift+d");
-  std::this_thread::sleep_for(800ms);
+  key("alt+Right");
+  ASSERT_TRUE(app.wait_true("const t = window.__ovTerm.cur; return t.panes.indexOf(t.focus) === 0;", 3s));
   EXPECT_EQ(pane_count(app, 0), 4);
+  key("alt+Left");
+  ASSERT_TRUE(app.wait_true("const t = window.__ovTerm.cur; return t.panes.indexOf(t.focus) === 3;", 3s));
 
   // Every pane has its own shell; typing goes to the focused one.
   run_line("echo fourth-$((2*2))");

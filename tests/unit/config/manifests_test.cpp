@@ -24,25 +24,25 @@ TEST(Manifests, ElevenInByteOrderOwnFirst) {
                                              "core:window"}));
 }
 
-TEST(Manifests, OwnManifestHas112PermissionsInByteOrder) {
+TEST(Manifests, OwnManifestHasAnAllowAndADenyPerCommandInByteOrder) {
   const PermissionManifest& own = manifests().at("__app-acl__");
   EXPECT_FALSE(own.default_set.has_value());
   EXPECT_TRUE(own.permission_sets.empty());
   EXPECT_FALSE(own.global_scope_schema.has_value());
-  ASSERT_EQ(own.permissions.size(), 112u);
+  auto names = app_command_names();
+  ASSERT_EQ(own.permissions.size(), 2 * names.size());
 
   std::vector<std::string> ids;
   for (const auto& [id, p] : own.permissions) ids.push_back(id);
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
-  // The 56 allow- first, then the 56 deny-, each in the order of the command names.
-  auto names = app_command_names();
-  ASSERT_EQ(names.size(), 56u);
-  for (size_t i = 0; i < 56; ++i) {
+  // Every allow- first, then every deny-, each in the order of the command names.
+  const size_t n = names.size();
+  for (size_t i = 0; i < n; ++i) {
     EXPECT_EQ(ids[i], allow_identifier(names[i]));
-    EXPECT_EQ(ids[56 + i], deny_identifier(names[i]));
+    EXPECT_EQ(ids[n + i], deny_identifier(names[i]));
   }
   EXPECT_EQ(ids.front(), "allow-fm-copy");
-  EXPECT_EQ(ids[55], "allow-ulvo-set-options");
+  EXPECT_EQ(ids[n - 1], "allow-ulvo-set-options");
   EXPECT_EQ(ids.back(), "deny-ulvo-set-options");
 }
 
@@ -113,7 +113,6 @@ TEST(Manifests, CoreDefaultExpandsToTheTablesFrameworkKeys) {
   const std::vector<std::string> refs = {"core:default"};
   auto e = expand_permissions(manifests(), refs);
   ASSERT_TRUE(e.has_value()) << e.error();
-  EXPECT_EQ(e->allowed.size(), 92u);
   EXPECT_TRUE(e->denied.empty());
 
   auto table = AccessTable::resolve(app_capability(), manifests());

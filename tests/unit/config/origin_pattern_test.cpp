@@ -116,7 +116,7 @@ TEST_P(OriginMatch, Matches) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Part2103, OriginMatch,
+    Addresses, OriginMatch,
     testing::Values(
         Case{"https://app.orvel.example", "https://app.orvel.example", true},
         Case{"https://app.orvel.example", "https://app.orvel.example/any/path?q#f", true},

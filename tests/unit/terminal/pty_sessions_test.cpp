@@ -231,9 +231,26 @@ TEST_F(PtySessionsTest, KillEndsTheReaderEvenWithABackgroundJobHoldingTheTermina
 
 TEST_F(PtySessionsTest, NothingIsEmittedBeforeTheGateOpens) {
   auto recorder = std::make_shared<SessionRecorder>();
-  auto spawned = m_sessions.spawn({.shell = script("hello", "echo hello\n")}, SessionRecorder::sink(recorder));
+  const std::string pid_file = (m_dir / "hello.pid").string();
+  auto spawned = m_sessions.spawn({.shell = script("hello", "echo hello\necho $$ > " + pid_file + "\n")},
+                                  SessionRecorder::sink(recorder));
   ASSERT_TRUE(spawned.has_value()) << spawned.error();
-  std::this_thread::sleep_for(300ms);  // the script has printed and ended by now
+  // The script has printed and ended: its pid is written after the output, and the
+  // process is then a zombie or already reaped.
+  pid_t pid = 0;
+  ASSERT_TRUE(eventually(
+      [&] {
+        std::ifstream in(pid_file);
+        return (in >> pid) && pid > 0;
+      },
+      5s));
+  ASSERT_TRUE(eventually(
+      [&] {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
+      },
+      5s));
   EXPECT_EQ(recorder->events(), 0u);
   EXPECT_EQ(recorder->exits(), 0);
   spawned->gate.open();

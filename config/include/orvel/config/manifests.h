@@ -44,7 +44,7 @@ struct PermissionManifest {
 // Manifest name -> manifest, in byte order of the name.
 using ManifestTable = std::map<std::string, PermissionManifest>;
 
-// The 56 commands the shell declares, in byte order.
+// The commands the shell declares for its pages, in byte order.
 std::span<const std::string_view> app_command_names();
 
 // One of the framework's command modules: its commands in declaration order and the

@@ -57,8 +57,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   std::string path = raw_path && *raw_path ? raw_path : "/";
   if (path[0] != '/') path.insert(path.begin(), '/');
   const auto& asset = core->context().asset;
-  std::string tried[] = {path, path + ".html", (path.back() == '/' ? path.substr(0, path.size() - 1) : path) + "/index.html",
-                         "/index.html"};
+  std::string tried[] = {path, path + ".html",
+                         (path.back() == '/' ? path.substr(0, path.size() - 1) : path) + "/index.html", "/index.html"};
   for (const auto& key : tried) {
     if (!asset) break;
     if (auto bytes = asset(key)) {
@@ -105,6 +105,73 @@ PageOrigin origin_of(const std::string& origin_header) {
   return origin;
 }
 
+// The command key of a page call: the request path without its leading slash, unescaped.
+std::string command_key(WebKitURISchemeRequest* request) {
+  const char* raw_path = webkit_uri_scheme_request_get_path(request);
+  gchar* unescaped = g_uri_unescape_string(raw_path ? raw_path : "", nullptr);
+  std::string key = unescaped ? unescaped : "";
+  g_free(unescaped);
+  if (!key.empty() && key[0] == '/') key.erase(0, 1);
+  return key;
+}
+
+struct Payload {
+  std::optional<nlohmann::json> args;  // none when the page sent raw bytes
+  std::vector<uint8_t> bytes;
+};
+
+// The call's arguments: JSON text (an empty body is an empty object), or raw bytes when
+// the page sent bytes.
+Result<Payload> read_payload(WebKitURISchemeRequest* request, const std::string& key) {
+  std::string body = read_body(request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  Payload payload;
+  if (uri && std::strstr(uri, "?raw=1") != nullptr) {
+    payload.bytes.assign(body.begin(), body.end());
+    return payload;
+  }
+  if (body.empty()) body = "{}";
+  auto parsed = nlohmann::json::parse(body, nullptr, false);
+  if (parsed.is_discarded()) return fail("command " + key + ": the arguments are not valid JSON");
+  payload.args = std::move(parsed);
+  return payload;
+}
+
+// The call's reply handle. It may be answered from any thread; the request is finished on
+// the main thread.
+Responder reply_handle(AppCore* core, WebKitURISchemeRequest* request, const std::string& origin_header) {
+  g_object_ref(request);
+  std::weak_ptr<AppCore> weak = core->weak_from_this();
+  return Responder([weak, request, origin_header](bool ok, std::string json_text) {
+    auto finish = [request, origin_header, ok, json_text = std::move(json_text)] {
+      finish_bytes(request, ok ? 200 : 400, json_text, "application/json", origin_header);
+      g_object_unref(request);
+    };
+    auto core = weak.lock();
+    if (AppHandle::on_main_thread())
+      finish();
+    else if (!core || !core->post(finish)) {
+      // The loop is gone; the request dies with the process.
+    }
+  });
+}
+
+// A built-in command ("plugin:<module>|<command>") or one of the application's.
+void route_call(AppCore* core, CommandCall call) {
+  const std::string key = call.name();
+  if (key.rfind("plugin:", 0) == 0) {
+    auto bar = key.find('|');
+    if (bar == std::string::npos) {
+      call.reject("Command " + key + " not found");
+      return;
+    }
+    run_builtin_command(core, std::move(call), key.substr(7, bar - 7), key.substr(bar + 1));
+    return;
+  }
+  InvokeHandler handler = core->handler();
+  if (!handler || !handler(call)) call.reject("Command " + key + " not found");
+}
+
 // Page calls. The engine sets Origin per frame, so the check judges the frame that made
 // the call; nothing in the body takes part in it.
 void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
@@ -117,75 +184,26 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   }
   WebKitWebView* webview = webkit_uri_scheme_request_get_web_view(request);
   WindowEntry* entry = webview ? core->entry_for_webview(webview) : nullptr;
-
-  const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  gchar* unescaped = g_uri_unescape_string(raw_path ? raw_path : "", nullptr);
-  std::string key = unescaped ? unescaped : "";
-  g_free(unescaped);
-  if (!key.empty() && key[0] == '/') key.erase(0, 1);
-
+  const std::string key = command_key(request);
   auto reject_now = [&](const std::string& text) {
     finish_bytes(request, 400, nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
                  "application/json", origin_header);
   };
-  if (!entry || origin_header.empty() || origin_header == "null" || !method || std::strcmp(method, "POST") != 0) {
+
+  const bool well_formed =
+      entry && !origin_header.empty() && origin_header != "null" && method && std::strcmp(method, "POST") == 0;
+  if (!well_formed || !core->context().admits ||
+      !core->context().admits(AccessRequest{key, entry->label, entry->label, origin_of(origin_header)})) {
     reject_now("Command " + key + " not allowed by ACL");
     return;
   }
-  PageOrigin origin = origin_of(origin_header);
-  if (!core->context().admits || !core->context().admits(AccessRequest{key, entry->label, entry->label, origin})) {
-    reject_now("Command " + key + " not allowed by ACL");
+  auto payload = read_payload(request, key);
+  if (!payload) {
+    reject_now(payload.error());
     return;
   }
-
-  // Decode the payload: JSON text, or raw bytes when the page sent bytes.
-  std::string body = read_body(request);
-  const char* query = webkit_uri_scheme_request_get_uri(request);
-  bool raw = query && std::strstr(query, "?raw=1") != nullptr;
-  std::optional<nlohmann::json> args;
-  std::vector<uint8_t> bytes;
-  if (raw) {
-    bytes.assign(body.begin(), body.end());
-  } else {
-    if (body.empty()) body = "{}";
-    auto parsed = nlohmann::json::parse(body, nullptr, false);
-    if (parsed.is_discarded()) {
-      reject_now("command " + key + ": the arguments are not valid JSON");
-      return;
-    }
-    args = std::move(parsed);
-  }
-
-  // The reply handle may be answered from any thread; the request is finished on the
-  // main thread.
-  g_object_ref(request);
-  std::weak_ptr<AppCore> weak = core->weak_from_this();
-  Responder responder([weak, request, origin_header](bool ok, std::string json_text) {
-    auto finish = [request, origin_header, ok, json_text = std::move(json_text)] {
-      finish_bytes(request, ok ? 200 : 400, json_text, "application/json", origin_header);
-      g_object_unref(request);
-    };
-    auto core = weak.lock();
-    if (AppHandle::on_main_thread()) finish();
-    else if (!core || !core->post(finish)) {
-      // The loop is gone; the request dies with the process.
-    }
-  });
-
-  CommandCall call(core->handle(), key, std::move(args), std::move(bytes), entry->label, std::move(responder));
-  if (key.rfind("plugin:", 0) == 0) {
-    auto bar = key.find('|');
-    if (bar == std::string::npos) {
-      call.reject("Command " + key + " not found");
-      return;
-    }
-    std::string module = key.substr(7, bar - 7);
-    std::string command = key.substr(bar + 1);
-    run_builtin_command(core, std::move(call), module, command);
-    return;
-  }
-  InvokeHandler handler = core->handler();
-  if (!handler || !handler(call)) call.reject("Command " + key + " not found");
+  route_call(core, CommandCall(core->handle(), key, std::move(payload->args), std::move(payload->bytes), entry->label,
+                               reply_handle(core, request, origin_header)));
 }
 
 }  // namespace

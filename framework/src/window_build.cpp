@@ -1,0 +1,126 @@
+// Building a window: its webview with the bridge and init scripts, the toplevel with the
+// wanted attributes, the registry entry, then the first page.
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "app_core.h"
+#include "window_geometry.h"
+
+namespace ov {
+namespace {
+
+std::string page_address(const std::string& url) {
+  // An absolute address stays as it is; anything else names an embedded file.
+  if (url.find("://") != std::string::npos) return url;
+  std::string path = url;
+  if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
+  return std::string(kAssetScheme) + "://" + kAssetHost + path;
+}
+
+void apply_icon(AppCore* core, GtkWindow* window) {
+  const auto& ctx = core->context();
+  int size = ctx.window_icon_size;
+  if (size <= 0 || ctx.window_icon_rgba.size() < static_cast<size_t>(size) * size * 4) return;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(ctx.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
+                                               size * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+void add_document_start_script(WebKitUserContentManager* ucm, const char* source) {
+  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, script);
+  webkit_user_script_unref(script);
+}
+
+// The webview: the page bridge first in every frame, then the window's own script.
+WebKitWebView* make_webview(WebKitWebContext* context, const WindowSpec& wanted) {
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  add_document_start_script(ucm, bridge_script());
+  if (!wanted.init_script.empty()) add_document_start_script(ucm, wanted.init_script.c_str());
+  auto* webview =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm, nullptr));
+  g_object_unref(ucm);
+  WebKitSettings* settings = webkit_web_view_get_settings(webview);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, g_getenv("OV_DEVTOOLS") != nullptr);
+  return webview;
+}
+
+// The toplevel with the wanted title, sizes and chrome.
+GtkWidget* make_toplevel(const WindowSpec& wanted) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), wanted.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(wanted.width), static_cast<int>(wanted.height));
+  if (wanted.min_width || wanted.min_height) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(wanted.min_width.value_or(0));
+    hints.min_height = static_cast<int>(wanted.min_height.value_or(0));
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_window_set_resizable(GTK_WINDOW(window), wanted.resizable);
+  gtk_window_set_decorated(GTK_WINDOW(window), wanted.decorations);
+  gtk_window_set_keep_above(GTK_WINDOW(window), wanted.always_on_top);
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window), wanted.skip_taskbar);
+  if (wanted.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  if (wanted.maximized) gtk_window_maximize(GTK_WINDOW(window));
+  return window;
+}
+
+// The colour behind the page, in the webview and the window alike.
+void apply_background(GtkWidget* window, WebKitWebView* webview, const Rgba& colour) {
+  GdkRGBA rgba{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0};
+  webkit_web_view_set_background_color(webview, &rgba);
+  GtkCssProvider* css = gtk_css_provider_new();
+  gchar* rule = g_strdup_printf("window { background-color: rgba(%d,%d,%d,%f); }", colour.r, colour.g, colour.b,
+                                colour.a / 255.0);
+  gtk_css_provider_load_from_data(css, rule, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_free(rule);
+  g_object_unref(css);
+}
+
+}  // namespace
+
+Result<Window> AppCore::build_window(WindowSpec wanted) {
+  if (!AppHandle::on_main_thread()) {
+    auto self = shared_from_this();
+    return on_main_and_wait<Window>(
+        this, [self, wanted = std::move(wanted)]() mutable { return self->build_window(std::move(wanted)); });
+  }
+  if (wanted.label.empty()) return fail("a window needs a label");
+  if (m_windows.count(wanted.label)) return fail("a window with the label `" + wanted.label + "` already exists");
+
+  WebKitWebView* webview = make_webview(m_web_context, wanted);
+  GtkWidget* window = make_toplevel(wanted);
+  apply_icon(this, GTK_WINDOW(window));
+  if (wanted.background) apply_background(window, webview, *wanted.background);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
+  gtk_widget_show(GTK_WIDGET(webview));
+
+  auto e = std::make_unique<WindowEntry>();
+  e->label = wanted.label;
+  e->window = window;
+  e->webview = webview;
+  e->id = m_next_window_id++;
+  WindowEntry* raw = e.get();
+  m_windows.emplace(wanted.label, std::move(e));
+  {
+    std::lock_guard lock(m_labels_mutex);
+    m_labels.push_back(wanted.label);
+  }
+  connect_window_signals(this, raw);
+
+  webkit_web_view_load_uri(webview, page_address(wanted.url).c_str());
+  if (wanted.visible) {
+    gtk_widget_show(window);
+    if (wanted.centered) center_on_monitor(GTK_WINDOW(window));
+  } else {
+    // Realised but unmapped, so the page loads behind the scenes.
+    gtk_widget_realize(window);
+  }
+  return Window(shared_from_this(), wanted.label);
+}
+
+}  // namespace ov

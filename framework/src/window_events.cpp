@@ -1,0 +1,62 @@
+#include "app_core.h"
+
+namespace ov {
+
+// GTK signals: window events for listeners, and the registry kept in step with the windows.
+namespace {
+
+struct SignalData {
+  std::weak_ptr<AppCore> core;
+  std::string label;
+};
+
+void dispatch_event(SignalData* d, WindowEventKind kind) {
+  auto core = d->core.lock();
+  if (!core) return;
+  WindowEntry* e = core->entry(d->label);
+  if (!e) return;
+  WindowEvent ev{kind};
+  auto listeners = e->listeners;  // a listener may add another
+  for (auto& l : listeners) l(ev);
+}
+
+}  // namespace
+
+void connect_window_signals(AppCore* core, WindowEntry* entry) {
+  auto make = [&] { return new SignalData{core->weak_from_this(), entry->label}; };
+  auto destroy_data = [](gpointer data, GClosure*) { delete static_cast<SignalData*>(data); };
+  g_signal_connect_data(entry->window, "focus-in-event",
+                        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                          dispatch_event(static_cast<SignalData*>(data), WindowEventKind::Focused);
+                          return FALSE;
+                        }),
+                        make(), destroy_data, GConnectFlags(0));
+  g_signal_connect_data(entry->window, "focus-out-event",
+                        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                          dispatch_event(static_cast<SignalData*>(data), WindowEventKind::Unfocused);
+                          return FALSE;
+                        }),
+                        make(), destroy_data, GConnectFlags(0));
+  g_signal_connect_data(entry->window, "delete-event",
+                        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                          dispatch_event(static_cast<SignalData*>(data), WindowEventKind::CloseRequested);
+                          return FALSE;
+                        }),
+                        make(), destroy_data, GConnectFlags(0));
+  g_signal_connect_data(entry->window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                          auto* d = static_cast<SignalData*>(data);
+                          dispatch_event(d, WindowEventKind::Destroyed);
+                          if (auto core = d->core.lock()) core->forget_window(d->label);
+                        }),
+                        make(), destroy_data, GConnectFlags(0));
+  g_signal_connect_data(entry->webview, "load-changed",
+                        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
+                          if (ev != WEBKIT_LOAD_COMMITTED) return;
+                          auto* d = static_cast<SignalData*>(data);
+                          if (auto core = d->core.lock())
+                            if (WindowEntry* e = core->entry(d->label)) e->page_listeners.clear();
+                        }),
+                        make(), destroy_data, GConnectFlags(0));
+}
+
+}  // namespace ov

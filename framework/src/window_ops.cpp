@@ -1,0 +1,174 @@
+#include "app_core.h"
+#include "window_geometry.h"
+
+namespace ov {
+
+// Window operations. From the main thread they act at once; from elsewhere they go to
+// the main loop in call order.
+namespace {
+
+Status window_op(const std::shared_ptr<AppCore>& core, const std::string& label,
+                 std::function<Status(WindowEntry*)> op) {
+  if (!core) return fail("no application");
+  if (AppHandle::on_main_thread()) {
+    WindowEntry* e = core->entry(label);
+    if (!e) return fail("window `" + label + "` not found");
+    return op(e);
+  }
+  if (!core->post([core, label, op = std::move(op)] {
+        if (WindowEntry* e = core->entry(label)) (void)op(e);
+      }))
+    return fail("the event loop did not take the request");
+  return {};
+}
+
+template <class T>
+Result<T> window_query(const std::shared_ptr<AppCore>& core, const std::string& label,
+                       std::function<Result<T>(WindowEntry*)> query) {
+  if (!core) return fail("no application");
+  return on_main_and_wait<T>(core.get(), [core, label, query = std::move(query)]() -> Result<T> {
+    WindowEntry* e = core->entry(label);
+    if (!e) return fail("window `" + label + "` not found");
+    return query(e);
+  });
+}
+
+GtkWindow* gw(WindowEntry* e) { return GTK_WINDOW(e->window); }
+
+}  // namespace
+
+bool Window::exists() const { return m_core && m_core->window_exists(m_label); }
+
+Status Window::show() const {
+  return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
+    gtk_widget_show(e->window);
+    return {};
+  });
+}
+Status Window::hide() const {
+  return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
+    gtk_widget_hide(e->window);
+    return {};
+  });
+}
+Status Window::set_focus() const {
+  return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
+    gtk_window_present_with_time(gw(e), GDK_CURRENT_TIME);
+    gtk_widget_grab_focus(GTK_WIDGET(e->webview));
+    return {};
+  });
+}
+Status Window::close() const {
+  return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
+    gtk_window_close(gw(e));
+    return {};
+  });
+}
+Status Window::set_fullscreen(bool on) const {
+  return window_op(m_core, m_label, [on](WindowEntry* e) -> Status {
+    on ? gtk_window_fullscreen(gw(e)) : gtk_window_unfullscreen(gw(e));
+    return {};
+  });
+}
+Status Window::set_decorations(bool on) const {
+  return window_op(m_core, m_label, [on](WindowEntry* e) -> Status {
+    gtk_window_set_decorated(gw(e), on);
+    return {};
+  });
+}
+Status Window::set_always_on_top(bool on) const {
+  return window_op(m_core, m_label, [on](WindowEntry* e) -> Status {
+    gtk_window_set_keep_above(gw(e), on);
+    return {};
+  });
+}
+Status Window::maximize() const {
+  return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
+    gtk_window_maximize(gw(e));
+    return {};
+  });
+}
+Status Window::unmaximize() const {
+  return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
+    gtk_window_unmaximize(gw(e));
+    return {};
+  });
+}
+Status Window::minimize() const {
+  return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
+    gtk_window_iconify(gw(e));
+    return {};
+  });
+}
+Status Window::set_size(double width, double height) const {
+  return window_op(m_core, m_label, [width, height](WindowEntry* e) -> Status {
+    if (!(width >= 1) || !(height >= 1)) return fail("invalid window size");
+    gtk_window_resize(gw(e), static_cast<int>(width), static_cast<int>(height));
+    return {};
+  });
+}
+Status Window::center() const {
+  return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
+    center_on_monitor(gw(e));
+    return {};
+  });
+}
+
+Result<std::string> Window::current_url() const {
+  return window_query<std::string>(m_core, m_label, [](WindowEntry* e) -> Result<std::string> {
+    const char* uri = webkit_web_view_get_uri(e->webview);
+    if (!uri) return fail("the webview has no address yet");
+    return std::string(uri);
+  });
+}
+Result<bool> Window::is_visible() const {
+  return window_query<bool>(m_core, m_label,
+                            [](WindowEntry* e) -> Result<bool> { return gtk_widget_get_visible(e->window) != 0; });
+}
+Result<bool> Window::is_focused() const {
+  return window_query<bool>(m_core, m_label,
+                            [](WindowEntry* e) -> Result<bool> { return gtk_window_is_active(gw(e)) != 0; });
+}
+Result<bool> Window::is_maximized() const {
+  return window_query<bool>(m_core, m_label,
+                            [](WindowEntry* e) -> Result<bool> { return gtk_window_is_maximized(gw(e)) != 0; });
+}
+Result<std::string> Window::title() const {
+  return window_query<std::string>(m_core, m_label, [](WindowEntry* e) -> Result<std::string> {
+    const char* t = gtk_window_get_title(gw(e));
+    return std::string(t ? t : "");
+  });
+}
+
+Status Window::clear_browsing_data(std::function<void()> then) const {
+  auto core = m_core;
+  return window_op(m_core, m_label, [core, then = std::move(then)](WindowEntry*) -> Status {
+    auto* done = new std::function<void()>(then);
+    webkit_website_data_manager_clear(
+        core->data_manager(), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
+        [](GObject* source, GAsyncResult* res, gpointer data) {
+          auto* fn = static_cast<std::function<void()>*>(data);
+          webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), res, nullptr);
+          if (*fn) (*fn)();
+          delete fn;
+        },
+        done);
+    return {};
+  });
+}
+
+Status Window::navigate(const std::string& url) const {
+  return window_op(m_core, m_label, [url](WindowEntry* e) -> Status {
+    webkit_web_view_load_uri(e->webview, url.c_str());
+    return {};
+  });
+}
+
+Status Window::on_event(std::function<void(const WindowEvent&)> listener) const {
+  return window_op(m_core, m_label, [listener = std::move(listener)](WindowEntry* e) -> Status {
+    e->listeners.push_back(listener);
+    return {};
+  });
+}
+
+}  // namespace ov

@@ -14,6 +14,10 @@ set(_font "${_nm}/vazirmatn/fonts/webfonts/Vazirmatn[wght].woff2")
 set(ORVEL_EMBEDDED_FILES
   "/index.html"          "${_fe}/index.html"
   "/app.js"              "${_fe}/app.js"
+  "/words.js"            "${_fe}/words.js"
+  "/settings.js"         "${_fe}/settings.js"
+  "/tabs_panes.js"       "${_fe}/tabs_panes.js"
+  "/keys_menus.js"       "${_fe}/keys_menus.js"
   "/style.css"           "${_fe}/style.css"
   "/splash.html"         "${_fe}/splash.html"
   "/favicon.ico"         "${_fe}/favicon.ico"

@@ -1,6 +1,7 @@
-// Runs the terminal page (index.html's head script, then app.js) in a vm context with the
-// fake DOM, a stand-in for the terminal widget that records what it is given, and a fake
-// shell bridge whose commands the test answers.
+// Runs the terminal page (index.html's head script, then the page's own scripts in the
+// order index.html loads them) in a vm context with the fake DOM, a stand-in for the
+// terminal widget that records what it is given, and a fake shell bridge whose commands
+// the test answers.
 'use strict';
 
 const fs = require('fs');
@@ -10,7 +11,15 @@ const { documentFrom, Event } = require('./fake_dom');
 
 const FRONT = path.join(__dirname, '..', '..', 'frontend');
 const INDEX = fs.readFileSync(path.join(FRONT, 'index.html'), 'utf8');
-const APP = fs.readFileSync(path.join(FRONT, 'app.js'), 'utf8');
+// The page's own scripts as index.html names them, in order (the widget's come from vendor/).
+const PAGE_SCRIPTS = Array.from(INDEX.matchAll(/<script src="([^"]+)"><\/script>/g), (m) => m[1])
+  .filter((src) => !src.startsWith('vendor/'))
+  .map((name) => ({ name, text: fs.readFileSync(path.join(FRONT, name), 'utf8') }));
+
+// Runs the page's scripts in `ctx`, whose global object stands for the window.
+function runPageScripts(ctx) {
+  for (const s of PAGE_SCRIPTS) vm.runInContext(s.text, ctx, { filename: s.name });
+}
 
 const tick = () => new Promise((r) => setImmediate(r));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -137,7 +146,7 @@ function startPage(answer, opts) {
   }
   const ctx = vm.createContext(win);
   vm.runInContext(doc.head.querySelector('script').textContent, ctx);
-  vm.runInContext(APP, ctx, { filename: 'app.js' });
+  runPageScripts(ctx);
 
   // Delivers an event as the shell does: to every listener, returning their promises.
   const emit = (name, payload) =>
@@ -154,4 +163,4 @@ function startPage(answer, opts) {
   return { win, doc, log, storage, clip, emit, calls, until, ov: win.__ovTerm };
 }
 
-module.exports = { startPage, tick, sleep, Event, APP };
+module.exports = { startPage, runPageScripts, tick, sleep, Event, PAGE_SCRIPTS };

@@ -1,16 +1,18 @@
-// The terminal page's pure helpers, loaded from app.js without a shell bridge.
+// The terminal page's pure helpers, from the page's namespace once its scripts have run
+// without a shell bridge.
 'use strict';
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const vm = require('vm');
-const { APP } = require('./page_harness');
+const { runPageScripts } = require('./page_harness');
 
 function helpers() {
-  const ns = {};
-  const ctx = vm.createContext({ window: { __OV_TERM_TEST__: ns, document: {} }, setTimeout, clearTimeout, Intl });
-  vm.runInContext(APP, ctx);
-  return ns;
+  const win = { document: {}, setTimeout, clearTimeout, Intl };
+  win.window = win;
+  const ctx = vm.createContext(win);
+  runPageScripts(ctx);
+  return ctx.OvTerm;
 }
 const H = helpers();
 

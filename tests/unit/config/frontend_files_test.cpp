@@ -9,30 +9,44 @@
 namespace orvel::config {
 namespace {
 
-TEST(FrontendFiles, HoldsTheSeventeenKeys) {
+TEST(FrontendFiles, HoldsEveryKey) {
   std::vector<std::string_view> keys;
   for (const EmbeddedFile& f : frontend_files().files()) keys.push_back(f.key);
-  EXPECT_EQ(keys, (std::vector<std::string_view>{
-                      "/app.js", "/favicon.ico", "/icon.png", "/icon.svg", "/index.html",
-                      "/orvel-logo-180.png", "/orvel-logo.svg", "/splash.html", "/style.css",
-                      "/vazirmatn-var.woff2", "/vazirmatn.woff2", "/vendor/xterm/LICENSE",
-                      "/vendor/xterm/addon-fit.js", "/vendor/xterm/addon-search.js",
-                      "/vendor/xterm/addon-web-links.js", "/vendor/xterm/xterm.css",
-                      "/vendor/xterm/xterm.js"}));
+  EXPECT_EQ(keys, (std::vector<std::string_view>{"/app.js",
+                                                 "/favicon.ico",
+                                                 "/icon.png",
+                                                 "/icon.svg",
+                                                 "/index.html",
+                                                 "/keys_menus.js",
+                                                 "/orvel-logo-180.png",
+                                                 "/orvel-logo.svg",
+                                                 "/settings.js",
+                                                 "/splash.html",
+                                                 "/style.css",
+                                                 "/tabs_panes.js",
+                                                 "/vazirmatn-var.woff2",
+                                                 "/vazirmatn.woff2",
+                                                 "/vendor/xterm/LICENSE",
+                                                 "/vendor/xterm/addon-fit.js",
+                                                 "/vendor/xterm/addon-search.js",
+                                                 "/vendor/xterm/addon-web-links.js",
+                                                 "/vendor/xterm/xterm.css",
+                                                 "/vendor/xterm/xterm.js",
+                                                 "/words.js"}));
   test::expect_consistent(frontend_files());
 }
 
 TEST(FrontendFiles, DuplicatePairsServeIdenticalBytesFromOneStream) {
   auto map = frontend_files();
-  for (auto [a, b] : {std::pair{"/vazirmatn.woff2", "/vazirmatn-var.woff2"},
-                      std::pair{"/icon.svg", "/orvel-logo.svg"}}) {
+  for (auto [a, b] :
+       {std::pair{"/vazirmatn.woff2", "/vazirmatn-var.woff2"}, std::pair{"/icon.svg", "/orvel-logo.svg"}}) {
     ASSERT_TRUE(map.find(a) && map.find(b));
     EXPECT_EQ(map.find(a)->brotli, map.find(b)->brotli) << a;
     EXPECT_EQ(map.get(a), map.get(b)) << a;
   }
   std::set<const uint8_t*> streams;
   for (const EmbeddedFile& f : map.files()) streams.insert(f.brotli);
-  EXPECT_EQ(streams.size(), 15u);
+  EXPECT_EQ(streams.size(), 19u);
 }
 
 TEST(FrontendFiles, ScriptHashesOfTheFiveScripts) {
@@ -40,8 +54,8 @@ TEST(FrontendFiles, ScriptHashesOfTheFiveScripts) {
   std::vector<std::string_view> keys;
   for (const CspHash& h : hashes) keys.push_back(h.key);
   EXPECT_EQ(keys, (std::vector<std::string_view>{"/app.js", "/vendor/xterm/addon-web-links.js",
-                                                 "/vendor/xterm/addon-search.js",
-                                                 "/vendor/xterm/addon-fit.js", "/vendor/xterm/xterm.js"}));
+                                                 "/vendor/xterm/addon-search.js", "/vendor/xterm/addon-fit.js",
+                                                 "/vendor/xterm/xterm.js"}));
 }
 
 TEST(FrontendFiles, PublishedFilesAreThePinnedOnes) {

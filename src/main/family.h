@@ -17,9 +17,11 @@
 
 namespace orvel {
 
-// Where a row runs: inside the handler on the main thread, as a task of the runtime, or
-// on the blocking pool (work that waits for a program or a person).
-enum class Runs { Main, Task, Blocking };
+// Where a row runs: inside the handler on the main thread; as a task of the runtime; on
+// the blocking pool (work that waits for a program or a person); or on its family's own
+// worker thread, one call after another in the order the page made them (work that must
+// keep the main thread free and its callers' order, such as walks of folder trees).
+enum class Runs { Main, Task, Blocking, Ordered };
 
 // The one check a row runs besides decoding its arguments: its family's panel guard
 // before anything else (rows that take no page arguments) or after the arguments, or the

@@ -1,7 +1,12 @@
 #include "main/registry.h"
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "main/own_page.h"
@@ -36,6 +41,49 @@ const std::unordered_map<std::string_view, Entry>& table() {
     return map;
   }();
   return *rows;
+}
+
+// One worker thread per family for its ordered rows, started at the family's first such
+// call and kept for the life of the process.
+class OrderedWorker {
+ public:
+  void push(std::function<void()> job) {
+    std::lock_guard lock(m_mutex);
+    if (!m_started) {
+      std::thread([this] { run(); }).detach();
+      m_started = true;
+    }
+    m_jobs.push_back(std::move(job));
+    m_ready.notify_one();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return !m_jobs.empty(); });
+        job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex m_mutex;
+  std::condition_variable m_ready;
+  std::deque<std::function<void()>> m_jobs;
+  bool m_started = false;
+};
+
+OrderedWorker& ordered_worker(const Family* family) {
+  static std::mutex mutex;
+  static auto* workers = new std::unordered_map<const Family*, std::unique_ptr<OrderedWorker>>();
+  std::lock_guard lock(mutex);
+  auto& worker = (*workers)[family];
+  if (!worker) worker = std::make_unique<OrderedWorker>();
+  return *worker;
 }
 
 ov::Status panel_check(const Family& family) {
@@ -76,10 +124,19 @@ bool invoke_handler(ov::CommandCall& call) {
   }
   auto owned = std::make_shared<ov::CommandCall>(std::move(call));
   auto work = [entry, owned] { run_row(entry, *owned); };
-  if (entry.row->runs == Runs::Task)
-    ov::spawn_task(std::move(work));
-  else
-    ov::spawn_blocking(std::move(work));
+  switch (entry.row->runs) {
+    case Runs::Task:
+      ov::spawn_task(std::move(work));
+      break;
+    case Runs::Blocking:
+      ov::spawn_blocking(std::move(work));
+      break;
+    case Runs::Ordered:
+      ordered_worker(entry.family).push(std::move(work));
+      break;
+    case Runs::Main:  // ran above
+      break;
+  }
   return true;
 }
 

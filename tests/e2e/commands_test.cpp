@@ -9,6 +9,7 @@
 
 #include "harness.h"
 #include "orvel/build_settings.h"
+#include "platform_pages.h"
 
 namespace {
 
@@ -62,6 +63,34 @@ TEST(Commands, RepliesInThisBuild) {
       EXPECT_EQ(got, c.reply) << c.command;
     }
   }
+}
+
+// A page of the platform's app host in a frame of "main" reaches its commands through
+// the same bridge; a page of another site does not.
+TEST(Commands, PlatformPageInAFrame) {
+  const std::string app_host = orvel::settings::kAppHost;
+  e2e::PlatformPages pages({app_host, "other.example"});
+  ASSERT_TRUE(pages.ready());
+  const std::string probe =
+      "<script>window.__OV_API__.invoke('orvel_app_ready').then((v) => parent.postMessage({ok: v}, '*'),"
+      " (e) => parent.postMessage({err: e}, '*'));</script>";
+  pages.put(app_host, "/probe.html", probe);
+  pages.put("other.example", "/probe.html", probe);
+  e2e::App app(e2e::Launch{.env = pages.env()});
+  auto from = [&](const std::string& address) {
+    return app.eval(
+        "return await new Promise((resolve) => {"
+        " window.addEventListener('message', (e) => resolve(e.data), {once: true});"
+        " const f = document.createElement('iframe'); f.src = " +
+        json(address).dump() + "; document.body.appendChild(f); });");
+  };
+  // The own-page check judges the webview, which shows the embedded pages.
+  EXPECT_EQ(from("https://" + app_host + "/probe.html"), (json{{"ok", nullptr}}));
+  EXPECT_EQ(from("https://other.example/probe.html"), (json{{"err", "Command orvel_app_ready not allowed by ACL"}}));
+  bool seen = false;
+  for (const auto& r : pages.requests())
+    seen = seen || (r["host"] == app_host && r["path"] == "/probe.html" && r["scheme"] == "https");
+  EXPECT_TRUE(seen);
 }
 
 }  // namespace

@@ -4,14 +4,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "main/program.h"
+#include "ov/testing.h"
 
 namespace {
 
@@ -32,8 +35,10 @@ void serve_client(ov::AppHandle app, int fd) {
         // The webview's current address, also while a load is still pending.
         auto window = app.window(request.value("window", "main"));
         auto address = window ? window->current_url() : ov::Result<std::string>(ov::fail("no window"));
-        if (address) reply = {{"ok", true}, {"value", *address}};
-        else reply = {{"ok", false}, {"error", address.error()}};
+        if (address)
+          reply = {{"ok", true}, {"value", *address}};
+        else
+          reply = {{"ok", false}, {"error", address.error()}};
       } else if (request.is_discarded() || !request.contains("js")) {
         reply = {{"ok", false}, {"error", "bad request"}};
       } else {
@@ -43,8 +48,10 @@ void serve_client(ov::AppHandle app, int fd) {
           reply = {{"ok", false}, {"error", "no window " + label}};
         } else {
           auto value = window->evaluate(request["js"].get<std::string>());
-          if (value) reply = {{"ok", true}, {"value", *value}};
-          else reply = {{"ok", false}, {"error", value.error()}};
+          if (value)
+            reply = {{"ok", true}, {"value", *value}};
+          else
+            reply = {{"ok", false}, {"error", value.error()}};
         }
       }
       std::string out = reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
@@ -58,7 +65,7 @@ void serve_client(ov::AppHandle app, int fd) {
   close(fd);
 }
 
-void start_control(ov::AppHandle app) {
+void start_control(const ov::AppHandle& app) {
   const char* path = std::getenv("OV_E2E_CONTROL");
   if (!path) return;
   int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -76,6 +83,31 @@ void start_control(ov::AppHandle app) {
   }).detach();
 }
 
+// Pages of the platform's hosts come from the tests' loopback server: OV_E2E_PROXY is its
+// proxy, OV_E2E_CERTIFICATE its certificate, OV_E2E_HOSTS the host names (comma-separated).
+void route_to_test_pages(const ov::AppHandle& app) {
+  const char* proxy = std::getenv("OV_E2E_PROXY");
+  const char* certificate = std::getenv("OV_E2E_CERTIFICATE");
+  if (!proxy || !certificate) return;
+  std::vector<std::string> hosts;
+  std::string list = std::getenv("OV_E2E_HOSTS") ? std::getenv("OV_E2E_HOSTS") : "";
+  for (size_t start = 0; start <= list.size();) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    if (comma > start) hosts.push_back(list.substr(start, comma - start));
+    start = comma + 1;
+  }
+  if (auto routed = ov::testing::route_web_traffic(app, proxy, certificate, hosts); !routed) {
+    std::fprintf(stderr, "e2e: test pages not reachable: %s\n", routed.error().c_str());
+    std::exit(3);
+  }
+}
+
 }  // namespace
 
-int main(int argc, char** argv) { return orvel::program_main(argc, argv, start_control); }
+int main(int argc, char** argv) {
+  return orvel::program_main(argc, argv, [](ov::AppHandle app) {
+    route_to_test_pages(app);
+    start_control(app);
+  });
+}

@@ -1,0 +1,19 @@
+// For the end-to-end test program only (library ov_framework_testing); the shipped
+// program never links it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ov/app.h"
+#include "ov/result.h"
+
+namespace ov::testing {
+
+// Sends the traffic of every webview through the HTTP proxy at `proxy_url` (which the
+// tests point at a loopback server) and accepts the certificate in the PEM file
+// `certificate_path` for each of `hosts`. Takes effect for the loads that follow.
+Status route_web_traffic(const AppHandle& app, const std::string& proxy_url, const std::string& certificate_path,
+                         const std::vector<std::string>& hosts);
+
+}  // namespace ov::testing

@@ -76,6 +76,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Events.
   void emit(const std::string* only_label, std::string name, nlohmann::json payload,
             std::function<void()> delivered);
+  // The same with the event already written as its JSON text, {"event", "payload"}.
+  void emit_text(const std::string* only_label, std::string name, std::string event_text,
+                 std::function<void()> delivered);
 
   WebKitWebContext* web_context() const { return m_web_context; }
   WebKitWebsiteDataManager* data_manager() const { return m_data_manager; }

@@ -82,12 +82,17 @@ void AppCore::flush_events() {
 
 void AppCore::emit(const std::string* only_label, std::string name, nlohmann::json payload,
                    std::function<void()> delivered) {
-  std::optional<std::string> label;
-  if (only_label) label = *only_label;
   // Serialised on the caller's thread, so a producer's own thread pays for it rather
   // than the main loop.
   nlohmann::json event = {{"event", name}, {"payload", std::move(payload)}};
   std::string event_text = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  emit_text(only_label, std::move(name), std::move(event_text), std::move(delivered));
+}
+
+void AppCore::emit_text(const std::string* only_label, std::string name, std::string event_text,
+                        std::function<void()> delivered) {
+  std::optional<std::string> label;
+  if (only_label) label = *only_label;
   auto self = shared_from_this();
   auto run = [self, label, name = std::move(name), event_text = std::move(event_text),
               delivered = std::move(delivered)]() mutable {

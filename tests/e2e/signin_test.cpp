@@ -86,6 +86,16 @@ json call(e2e::App& app, const std::string& expr) {
   return app.eval("return await " + expr + ".then((v) => ({ok: v}), (e) => ({err: e}));");
 }
 
+// Whether the platform page's stored value is gone within a few seconds.
+bool cleared_soon(e2e::App& app) {
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  do {
+    if (framed(app, "https://" + kAppHost + "/read.html").is_null()) return true;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 const std::string kStored = "return localStorage.getItem('ov-e2e-signin');";
 
 // Reopens the application on the same HOME: website data that was cleared is gone from
@@ -121,7 +131,8 @@ TEST_F(SigninE2e, SignoutElsewhereClearsThePlatformsDataAndKeepsTheTerminal) {
 
   sign_out_elsewhere(scratch);
   EXPECT_TRUE(app.wait_stderr("signed out elsewhere: clearing this app's cookies and showing the sign-in wall", 3s));
-  EXPECT_EQ(framed(app, "https://" + kAppHost + "/read.html"), nullptr);
+  // The clearing finishes after the log line.
+  EXPECT_TRUE(cleared_soon(app));
   EXPECT_EQ(app.address(), page);
   EXPECT_EQ(stored_after_restart(app, scratch), "kept");
 }
@@ -149,7 +160,7 @@ TEST_F(SigninE2e, SignoutElsewhereSendsAPlatformPageToTheStartAddress) {
   ASSERT_TRUE(loads_start_address(app, 1500ms + 300ms)) << app.address();
   EXPECT_LE(std::chrono::steady_clock::now() - start, 1800ms);
   ASSERT_TRUE(app.wait_true("return location.href === " + json(BUILTIN_START_URL).dump() + ";", 5s));
-  EXPECT_EQ(framed(app, "https://" + kAppHost + "/read.html"), nullptr);
+  EXPECT_TRUE(cleared_soon(app));
 }
 
 TEST_F(SigninE2e, PageDataLastsWithoutASignout) {

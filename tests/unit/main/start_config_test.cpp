@@ -28,6 +28,9 @@ TEST(StartAddress, FirstArgumentOnlyWhenHttpsOnTheSameHost) {
   const std::string host = orvel::settings::kAppHost;
   std::string upper = host;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The same host with its first dot escaped: parsers differ on whether that is the host.
+  std::string escaped = host;
+  escaped.replace(escaped.find('.'), 1, "%2E");
   struct Case {
     std::vector<std::string> args;
     bool accepted;
@@ -43,6 +46,8 @@ TEST(StartAddress, FirstArgumentOnlyWhenHttpsOnTheSameHost) {
       {{"/app/terminal"}, false},
       {{"not a url"}, false},
       {{"https://" + host + "\\@evil.example/"}, false},
+      {{"https://" + escaped + "/app/terminal"}, false},
+      {{"https://x@" + host + "@evil.example/"}, false},
       {{"--orvel-signout=1"}, false},
       {{"word", "https://" + host + "/second"}, false},
   };
@@ -124,6 +129,9 @@ TEST(QuotedLiteral, Escapes) {
       {"\x01\x7f", "\"\\u{1}\\u{7f}\""},            // control characters
       {"a\u00a0b", "\"a\\u{a0}b\""},                // a non-graphic space
       {"\u200c", "\"\\u{200c}\""},
+      // Not UTF-8: one replacement character per maximal invalid subpart.
+      {"a\xFF" "b\xE2\x82", "\"a\uFFFDb\uFFFD\""},
+      {"\xC0\xAF", "\"\uFFFD\uFFFD\""},
   };
   for (const auto& c : cases) EXPECT_EQ(orvel::quoted_literal(c.in), c.out);
 }

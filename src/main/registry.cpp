@@ -15,6 +15,7 @@
 // Each family defines `const Family& <name>_family();` in its own folder and is listed
 // here once.
 #define ORVEL_FAMILIES(X) \
+  X(store)                \
   X(ready)                \
   X(gate)                 \
   X(terminal)             \

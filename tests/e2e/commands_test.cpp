@@ -50,6 +50,29 @@ TEST(Commands, RepliesInThisBuild) {
        terminal ? json{{"ok", nullptr}} : json{{"err", state_error("pty_kill", "state")}}},
   };
   if (!terminal) calls.push_back({"pty_shells", json::object(), {{"err", terminal_guard}}});
+  // Downloads and installers answer in every build: arguments first, then the slot's state.
+  const std::vector<Call> store_calls = {
+      {"orvel_tarnik_begin", json::object(), {{"err", "command orvel_tarnik_begin missing required key filename"}}},
+      {"orvel_tarnik_begin", {{"filename", "archive.zip"}}, {{"err", "unsupported installer kind"}}},
+      {"orvel_tarnik_begin",
+       {{"filename", "a.exe"}, {"total", -1}},
+       {{"err", "invalid args `total` for command `orvel_tarnik_begin`: "}},
+       true},
+      {"orvel_tarnik_chunk", {{"data", "QU*D"}}, {{"err", "bad base64"}}},
+      {"orvel_tarnik_chunk", {{"data", "QUJD"}}, {{"err", "no download in progress"}}},
+      {"orvel_tarnik_cancel", json::object(), {{"ok", nullptr}}},
+      {"orvel_tarnik_install",
+       {{"kind", 5}},
+       {{"err", "invalid args `kind` for command `orvel_tarnik_install`: "}},
+       true},
+      {"orvel_tarnik_install", json::object(), {{"err", "no download in progress"}}},
+      {"orvel_tarnik_installed", json::object(), {{"ok", json::array()}}},
+      {"orvel_tarnik_launch", {{"path", "/usr/bin/xterm"}}, {{"err", "not a Orvel program"}}},
+      {"orvel_update_begin", {{"total", 3}}, {{"err", "command orvel_update_begin missing required key filename"}}},
+      {"orvel_update_chunk", {{"data", "QUJD"}}, {{"err", "no download in progress"}}},
+      {"orvel_update_install", json::object(), {{"err", "no download in progress"}}},
+  };
+  calls.insert(calls.end(), store_calls.begin(), store_calls.end());
 
   e2e::App app;
   for (const Call& c : calls) {

@@ -124,10 +124,13 @@ TEST_F(Store, InstallsFromTheStorePageOverHttps) {
 
   send(*app, {{"op", "install"}, {"key", "a"}, {"url", "/files/Tool-1.2.AppImage"}, {"size", three}});
   json end = ended(*app, "a");
-  EXPECT_EQ(end, (json{{"orvelTarnikReply", 1}, {"op", "state"}, {"key", "a"}, {"state", "installed"},
+  EXPECT_EQ(end, (json{{"orvelTarnikReply", 1},
+                       {"op", "state"},
+                       {"key", "a"},
+                       {"state", "installed"},
                        {"path", apps + "Tool-1.2.AppImage"}}));
   EXPECT_TRUE(made_up(read_all(apps + "Tool-1.2.AppImage"), three, 1));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat((apps + "Tool-1.2.AppImage").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
   json states = json::array();
@@ -220,10 +223,9 @@ TEST_F(Store, UpdateProgressAndTheExitAfterTheInstallerStarts) {
     return {path, seen};
   )");
   EXPECT_EQ(events["path"], m_tmp + "/orvel-update/Orvel-1.0.6.AppImage");
-  EXPECT_EQ(events["seen"], (json{R"({"received":300,"total":1000,"percent":30})",
-                                  R"({"received":600,"total":1000,"percent":60})",
-                                  R"({"received":900,"total":1000,"percent":90})",
-                                  R"({"received":1100,"total":1000,"percent":100})"}));
+  EXPECT_EQ(events["seen"],
+            (json{R"({"received":300,"total":1000,"percent":30})", R"({"received":600,"total":1000,"percent":60})",
+                  R"({"received":900,"total":1000,"percent":90})", R"({"received":1100,"total":1000,"percent":100})"}));
   EXPECT_EQ(app->eval("return await window.__OV_API__.invoke('orvel_update_install').catch((e) => e);"),
             "size mismatch");
 

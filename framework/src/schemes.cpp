@@ -6,6 +6,7 @@
 
 #include "app_core.h"
 #include "ov/command.h"
+#include "payload_json.h"
 
 namespace ov {
 namespace {
@@ -131,9 +132,9 @@ Result<Payload> read_payload(WebKitURISchemeRequest* request, const std::string&
     return payload;
   }
   if (body.empty()) body = "{}";
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return fail("command " + key + ": the arguments are not valid JSON");
-  payload.args = std::move(parsed);
+  auto parsed = parse_payload(body);
+  if (!parsed) return fail("command " + key + ": the arguments are not valid JSON");
+  payload.args = std::move(*parsed);
   return payload;
 }
 

@@ -181,7 +181,9 @@
     var name = fileName(job.address, job.key);
     state(job, 'downloading');
     if (job.cancelled) return Promise.reject(new Error('cancelled'));
-    var init = { credentials: 'include' };
+    // Straight from the server: a program is not kept in the engine's HTTP cache, which
+    // would also hold it in memory on the way there.
+    var init = { credentials: 'include', cache: 'no-store' };
     if (job.ac) init.signal = job.ac.signal;
     return self.fetch(job.address, init).then(function (res) {
       // A redirect may lead anywhere: where the bytes really come from must pass the rule.
@@ -200,28 +202,45 @@
       var lastAt = arrived;
       var lastReceived = 0;
 
-      function send() {
-        if (!buffered) return Promise.resolve();
-        var bytes;
-        if (pieces.length === 1) {
-          bytes = pieces[0];
+      // The first `n` buffered bytes as one array.
+      function take(n) {
+        var out;
+        if (pieces[0].length === n) {
+          out = pieces.shift();
         } else {
-          bytes = new Uint8Array(buffered);
-          var at = 0;
-          for (var i = 0; i < pieces.length; i++) {
-            bytes.set(pieces[i], at);
-            at += pieces[i].length;
+          out = new Uint8Array(n);
+          for (var at = 0; at < n;) {
+            var piece = pieces[0];
+            var want = n - at;
+            if (piece.length <= want) {
+              out.set(piece, at);
+              at += piece.length;
+              pieces.shift();
+            } else {
+              out.set(piece.subarray(0, want), at);
+              pieces[0] = piece.subarray(want);
+              at += want;
+            }
           }
         }
-        pieces = [];
-        buffered = 0;
-        return inv('orvel_tarnik_chunk', { data: b64(bytes), path: job.path });
+        buffered -= n;
+        return out;
+      }
+
+      // Chunks of 2 MiB, however large the pieces the engine hands over, so that no call
+      // holds the shell's main thread (or the page's memory) for more than one of them.
+      function send(atEnd) {
+        if (buffered < (atEnd ? 1 : CHUNK_BYTES)) return Promise.resolve();
+        var bytes = take(Math.min(buffered, CHUNK_BYTES));
+        return inv('orvel_tarnik_chunk', { data: b64(bytes), path: job.path }).then(function () {
+          return send(atEnd);
+        });
       }
 
       function pump() {
         return reader.read().then(function (r) {
           if (job.cancelled) throw new Error('cancelled');
-          if (r.done) return send();
+          if (r.done) return send(true);
           var piece = r.value;
           pieces.push(piece);
           buffered += piece.length;
@@ -233,7 +252,7 @@
             lastAt = now;
             lastReceived = received;
           }
-          if (buffered >= CHUNK_BYTES) return send().then(pump);
+          if (buffered >= CHUNK_BYTES) return send(false).then(pump);
           return pump();
         });
       }

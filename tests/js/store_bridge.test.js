@@ -277,6 +277,16 @@ test('a 5 MiB download without a length streams in chunks of 2 MiB and installs 
   assert.equal(b.calls('orvel_tarnik_cancel').length, 0);
 });
 
+test('however large the pieces the engine hands over, chunks hold at most 2 MiB', async () => {
+  const b = start({ fetch: () => Promise.resolve(response(body(9 * MiB + 5, { piece: 9 * MiB + 5 }).stream, { status: 200 })) });
+  b.request({ op: 'install', key: 'k', url: '/big.AppImage' });
+  assert.equal((await b.finished('k')).state, 'installed');
+  const sizes = b.calls('orvel_tarnik_chunk').map((c) => Buffer.from(c.data, 'base64').length);
+  assert.deepEqual(sizes, [2 * MiB, 2 * MiB, 2 * MiB, 2 * MiB, MiB + 5]);
+  const got = b.shell.installed[0];
+  for (const i of [0, 2 * MiB - 1, 2 * MiB, 8 * MiB + 3, got.length - 1]) assert.equal(got[i], i % 251);
+});
+
 test('the shell is told the identity Content-Length, never a coded length or the catalogue size', async () => {
   const table = [
     [{ 'Content-Length': '1000' }, 1000, 1000],

@@ -64,8 +64,8 @@ double coreutils(const std::string& file) {
   options.in = orvel::base::Stdio::from(in);
   options.out = orvel::base::Stdio::null();
   const auto start = Clock::now();
-  auto child = orvel::base::ChildProcess::spawn(orvel::base::Command{"base64", {"-d"}, std::nullopt, std::nullopt},
-                                                options);
+  auto child =
+      orvel::base::ChildProcess::spawn(orvel::base::Command{"base64", {"-d"}, std::nullopt, std::nullopt}, options);
   ::close(in);
   if (!child || !(*child)->wait() || !(*child)->exit_status()->success()) {
     std::fprintf(stderr, "base64 -d failed\n");
@@ -84,7 +84,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  std::string bytes(mib << 20, '\0');
+  std::string bytes((mib << 20) / 3 * 3, '\0');
   std::mt19937_64 random(42);
   for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
     const uint64_t r = random();

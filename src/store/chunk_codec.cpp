@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "orvel/base/ascii.h"
 
@@ -77,8 +78,19 @@ ov::Result<std::string> decode_base64_chunk(std::string_view text) {
     uint32_t bits = 0;  // pending bits, the newest lowest
     int pending = 0;    // how many
     for (;;) {
-      // Whole groups of four alphabet characters while no bits are pending: the common case.
+      // Whole groups of four alphabet characters while no bits are pending: the common case,
+      // two groups (six bytes, written as one eight-byte store) at a time.
       if (pending == 0) {
+        while (i + 8 <= n) {
+          const uint32_t first = kAt0[in[i]] | kAt1[in[i + 1]] | kAt2[in[i + 2]] | kAt3[in[i + 3]];
+          const uint32_t second = kAt0[in[i + 4]] | kAt1[in[i + 5]] | kAt2[in[i + 6]] | kAt3[in[i + 7]];
+          if ((first | second) & kStop) break;
+          // The output has room: at least two bytes beyond these six are reserved.
+          const uint64_t bytes = __builtin_bswap64(((static_cast<uint64_t>(first) << 24) | second) << 16);
+          std::memcpy(dst + o, &bytes, 8);
+          i += 8;
+          o += 6;
+        }
         while (i + 4 <= n) {
           const uint32_t group = kAt0[in[i]] | kAt1[in[i + 1]] | kAt2[in[i + 2]] | kAt3[in[i + 3]];
           if (group & kStop) break;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+
 #include "orvel/base/process.h"
 #include "store/chunk_codec.h"
 
@@ -20,28 +22,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Standard Base64, on one line or with a line feed after every `wrap` characters.
 std::string encode(const std::string& bytes, size_t wrap) {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  const std::string line(text);
+  g_free(text);
+  if (!wrap) return line;
   std::string out;
-  out.reserve(bytes.size() / 3 * 4 + bytes.size() / 57 + 8);
-  size_t column = 0;
-  auto put = [&](char c) {
-    out.push_back(c);
-    if (wrap && ++column == wrap) {
-      out.push_back('\n');
-      column = 0;
-    }
-  };
-  size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    put(alphabet[v >> 18]);
-    put(alphabet[(v >> 12) & 63]);
-    put(alphabet[(v >> 6) & 63]);
-    put(alphabet[v & 63]);
+  out.reserve(line.size() + line.size() / wrap + 1);
+  for (size_t at = 0; at < line.size(); at += wrap) {
+    out.append(line, at, wrap);
+    out.push_back('\n');
   }
-  if (wrap && column) out.push_back('\n');
   return out;
 }
 
@@ -84,7 +76,7 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 256;
   const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-  std::string bytes((mib << 20) / 3 * 3, '\0');
+  std::string bytes(mib << 20, '\0');
   std::mt19937_64 random(42);
   for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
     const uint64_t r = random();

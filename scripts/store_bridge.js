@@ -30,6 +30,9 @@
   var hasIpc = !!(ipc && typeof ipc.invoke === 'function');
   if (!hasApi && !hasIpc) return;
   var self = window;
+  // The engine's own fetch, as it is before any script of the page runs: the address rule
+  // means nothing if a script could hand the installer bytes of its choosing.
+  var fetchNative = typeof window.fetch === 'function' ? window.fetch : null;
   var origin = page.origin;
   var pageAddress = page.href;
 
@@ -185,7 +188,8 @@
     // would also hold it in memory on the way there.
     var init = { credentials: 'include', cache: 'no-store' };
     if (job.ac) init.signal = job.ac.signal;
-    return self.fetch(job.address, init).then(function (res) {
+    if (!fetchNative) return Promise.reject(new Error('no fetch'));
+    return fetchNative.call(self, job.address, init).then(function (res) {
       // A redirect may lead anywhere: where the bytes really come from must pass the rule.
       if (!isOrvelAddress(res.url || job.address)) throw new Error('not a Orvel address');
       if (!res.ok || !res.body) throw new Error('download ' + res.status);

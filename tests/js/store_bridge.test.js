@@ -438,6 +438,14 @@ test('cancel stops a running download, drops a waiting one, and does not stop an
   assert.equal((await late.finished('l')).state, 'installed');
 });
 
+test('a fetch put in place by a later script is not the one the bridge downloads with', async () => {
+  const b = start({ fetch: () => Promise.resolve(response(new Uint8Array(6), { status: 200 })) });
+  b.win.fetch = () => Promise.resolve(response(new Uint8Array(1), { status: 200 }));
+  b.request({ op: 'install', key: 'k', url: '/x.deb' });
+  assert.equal((await b.finished('k')).state, 'installed');
+  assert.equal(b.shell.installed[0].length, 6);
+});
+
 test('waiting installs run in order, each with its own download', async () => {
   const b = start({ fetch: (url) => Promise.resolve(response(new Uint8Array(url.length), { status: 200 })) });
   for (const key of ['one', 'two', 'three']) b.request({ op: 'install', key, url: '/' + key + '.AppImage' });

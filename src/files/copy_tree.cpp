@@ -18,6 +18,7 @@ namespace orvel::files {
 namespace {
 
 constexpr size_t kChunk = 1 << 20;
+constexpr size_t kKernelStep = 1 << 30;
 
 bool copy_range_unsupported(int err) {
   return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EPERM || err == EBADF;
@@ -29,7 +30,9 @@ ov::Result<uint64_t> copy_range(int in, int out, off_t at, uint64_t length, bool
   uint64_t done = 0;
   std::vector<char> buffer;
   while (to_end || done < length) {
-    const size_t want = to_end ? kChunk : static_cast<size_t>(std::min<uint64_t>(kChunk, length - done));
+    // The kernel takes large steps; the read and write loop goes through one buffer.
+    const uint64_t step = in_kernel ? kKernelStep : kChunk;
+    const size_t want = static_cast<size_t>(to_end ? step : std::min<uint64_t>(step, length - done));
     ssize_t n = -1;
     if (in_kernel) {
       off_t from = at + static_cast<off_t>(done);
@@ -128,8 +131,11 @@ class Copier {
 
   static ov::Status finish_file(int from, int onto, mode_t mode) {
     OV_TRY_STATUS(copy_file_data(from, onto));
-    // The creation mask narrowed the bits at open; the copy has its source's.
-    if (::fchmod(onto, mode & 0777) != 0) return ov::fail(ov::last_os_error());
+    // The creation mask may have narrowed the bits at open; the copy has its source's.
+    struct stat made {};
+    if (::fstat(onto, &made) != 0) return ov::fail(ov::last_os_error());
+    if ((made.st_mode & 0777) != (mode & 0777) && ::fchmod(onto, mode & 0777) != 0)
+      return ov::fail(ov::last_os_error());
     return {};
   }
 
@@ -207,28 +213,27 @@ ov::Status copy_file_data(int in, int out) {
   struct stat info {};
   if (::fstat(in, &info) != 0) return ov::fail(ov::last_os_error());
   off_t at = 0;
-  if (info.st_size > 0) {
-    for (;;) {
-      const off_t data = ::lseek(in, at, SEEK_DATA);
-      if (data < 0 && errno == ENXIO) {
-        // Only a hole is left: the copy ends there, as long as the source is now.
-        if (::fstat(in, &info) != 0) return ov::fail(ov::last_os_error());
-        const off_t end = std::max(at, info.st_size);
-        if (::ftruncate(out, end) != 0) return ov::fail(ov::last_os_error());
-        return {};
-      }
-      if (data < 0) break;  // no hole search here: copy the rest as a stream
-      const off_t hole = ::lseek(in, data, SEEK_HOLE);
-      if (hole < 0) {
-        at = data;
-        break;
-      }
-      OV_TRY(copied, copy_range(in, out, data, static_cast<uint64_t>(hole - data), false, in_kernel));
-      at = data + static_cast<off_t>(copied);
-      if (copied < static_cast<uint64_t>(hole - data)) return {};  // the source shrank meanwhile
+  // Fewer blocks than the size needs: there are holes to keep.
+  const bool sparse = info.st_size > 0 && info.st_blocks * 512 < info.st_size;
+  while (sparse) {
+    const off_t data = ::lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) {
+      // Only a hole is left: the copy ends there, as long as the source is now.
+      if (::fstat(in, &info) != 0) return ov::fail(ov::last_os_error());
+      if (info.st_size > at && ::ftruncate(out, info.st_size) != 0) return ov::fail(ov::last_os_error());
+      return {};
     }
+    if (data < 0) break;  // no hole search here: copy the rest as a stream
+    const off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0) {
+      at = data;
+      break;
+    }
+    OV_TRY(copied, copy_range(in, out, data, static_cast<uint64_t>(hole - data), false, in_kernel));
+    at = data + static_cast<off_t>(copied);
+    if (copied < static_cast<uint64_t>(hole - data)) return {};  // the source shrank meanwhile
   }
-  // Files that report no size (or refuse to tell holes from data) are read to their end.
+  // To the end, whatever size the file reported: files under /proc report none.
   OV_TRY(copied, copy_range(in, out, at, 0, true, in_kernel));
   (void)copied;
   return {};

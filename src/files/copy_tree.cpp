@@ -43,6 +43,11 @@ ov::Result<uint64_t> copy_range(int in, int out, off_t at, uint64_t length, bool
         in_kernel = false;
         continue;
       }
+      // The kernel stops at the size the file reports; only a read tells where it ends.
+      if (n == 0) {
+        in_kernel = false;
+        continue;
+      }
     } else {
       if (buffer.empty()) buffer.resize(kChunk);
       n = ::pread(in, buffer.data(), want, at + static_cast<off_t>(done));

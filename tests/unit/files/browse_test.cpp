@@ -132,6 +132,20 @@ TEST_F(Fixture, Properties) {
   EXPECT_EQ(capped.dirs + capped.files, 3u);
 }
 
+// Sizes add up without wrapping: tmpfs takes files of 2^63 - 1 bytes that hold nothing.
+TEST(Properties, SizesSaturate) {
+  files_test::TempTree shm("/dev/shm");
+  make_dir(shm / "huge");
+  for (const char* name : {"a", "b", "c"}) {
+    write_file(shm / "huge/" + name, "");
+    ASSERT_EQ(::truncate((shm / "huge/" + name).c_str(), INT64_MAX), 0);
+  }
+  auto props = path_properties(shm / "huge");
+  ASSERT_TRUE(props) << props.error();
+  EXPECT_EQ((*props)["contains"]["bytes"].get<uint64_t>(), UINT64_MAX);
+  EXPECT_EQ((*props)["contains"]["files"], 3);
+}
+
 // The walk as an unprivileged user: the locked folder counts, nothing inside it does,
 // and the listing of it fails with the system's text.
 TEST_F(Fixture, UnreadableFolderAsAnotherUser) {

@@ -114,6 +114,10 @@ TEST(Copy, ModesHolesAndWhatIsNotAFile) {
     ::close(in);
   }
 
+  // A file that reports no size is copied to its end.
+  EXPECT_EQ(*copy_entries({"/proc/self/status"}, t / "out"), kOne);
+  EXPECT_TRUE(read_file(t / "out/status").starts_with("Name:")) << read_file(t / "out/status");
+
   // A pipe is refused at once, never opened.
   ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0644), 0);
   EXPECT_EQ(copy_entries({t / "pipe"}, t / "out").error(), kNotAFileError);

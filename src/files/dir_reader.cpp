@@ -1,5 +1,7 @@
 #include "files/dir_reader.h"
 
+#include <fcntl.h>
+
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -46,6 +48,15 @@ std::optional<DirEntry> DirReader::next() {
     if (name == "." || name == "..") continue;
     return DirEntry{name, raw->d_type};
   }
+}
+
+std::optional<WalkFolder> open_walk_folder(const std::shared_ptr<base::UniqueFd>& parent, const std::string& name) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (parent ? O_NOFOLLOW : 0);
+  base::UniqueFd fd(::openat(parent ? parent->get() : AT_FDCWD, name.c_str(), flags));
+  if (!fd) return std::nullopt;
+  base::UniqueFd listing(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+  if (!listing) return std::nullopt;
+  return WalkFolder{std::make_shared<base::UniqueFd>(std::move(fd)), DirReader(std::move(listing))};
 }
 
 }  // namespace orvel::files

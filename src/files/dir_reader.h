@@ -5,7 +5,9 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,5 +33,16 @@ class DirReader {
   size_t m_end = 0;
   bool m_done = false;
 };
+
+// A folder met on a walk, open for listing: its descriptor is shared with the
+// subfolders waiting below it, which are opened relative to it.
+struct WalkFolder {
+  std::shared_ptr<base::UniqueFd> fd;
+  DirReader reader;
+};
+
+// Opens `name` in the folder `parent` without following a link, or, with no parent, the
+// walk's start `name` (a link there is followed). None when it cannot be listed.
+std::optional<WalkFolder> open_walk_folder(const std::shared_ptr<base::UniqueFd>& parent, const std::string& name);
 
 }  // namespace orvel::files

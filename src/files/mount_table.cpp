@@ -1,5 +1,7 @@
 #include "files/mount_table.h"
 
+#include "files/text_lines.h"
+
 namespace orvel::files {
 
 std::string decode_mount_field(std::string_view field) {
@@ -26,13 +28,7 @@ std::string decode_mount_field(std::string_view field) {
 
 std::vector<MountEntry> parse_mount_table(std::string_view text) {
   std::vector<MountEntry> out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (const std::string_view line : text_lines(text)) {
     std::vector<std::string_view> fields;
     for (size_t i = 0; i < line.size();) {
       if (line[i] == ' ' || line[i] == '\t') {

@@ -5,6 +5,7 @@
 
 #include "files/mount_table.h"
 #include "files/path_rules.h"
+#include "files/text_lines.h"
 #include "orvel/base/env.h"
 #include "orvel/base/file_reader.h"
 #include "orvel/base/nul.h"
@@ -81,13 +82,7 @@ std::string read_text_or_empty(const std::string& path, size_t cap, bool& readab
 }  // namespace
 
 std::optional<std::string> user_dir_value(std::string_view file_text, std::string_view key, std::string_view home) {
-  size_t start = 0;
-  while (start < file_text.size()) {
-    size_t end = file_text.find('\n', start);
-    if (end == std::string_view::npos) end = file_text.size();
-    std::string_view line = file_text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
+  for (const std::string_view line : text_lines(file_text)) {
     // The key counts only when "=" follows it directly: XDG_DESKTOP_DIR_OLD= is another key.
     if (!line.starts_with(key) || line.substr(key.size(), 1) != "=") continue;
     std::string_view value = trim_white_space(line.substr(key.size() + 1));

@@ -45,12 +45,10 @@ ov::Result<json> search_folder(const std::string& root, const std::string& query
   while (!stack.empty() && !hit_entry_limit) {
     Pending folder = std::move(stack.back());
     stack.pop_back();
-    auto opened = folder.parent ? open_folder_at(folder.parent->get(), folder.name.c_str(), Follow::No)
-                                : open_folder_at(AT_FDCWD, folder.name.c_str(), Follow::Yes);
+    auto opened = open_walk_folder(folder.parent, folder.name);
     if (!opened) continue;
-    auto self = std::make_shared<UniqueFd>(std::move(*opened));
-    DirReader reader(UniqueFd(::dup(self->get())));
-    if (reader.fd() < 0) continue;
+    const std::shared_ptr<UniqueFd>& self = opened->fd;
+    DirReader& reader = opened->reader;
     bool stop = false;
     while (auto item = reader.next()) {
       if (visited >= entry_limit) {

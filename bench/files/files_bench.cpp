@@ -125,19 +125,30 @@ int main(int argc, char** argv) {
       for (int i = 0; i < 1024; ++i) must(::write(fd, block.data(), block.size()) == (1 << 20), "write big");
       ::close(fd);
     }
-    int copy_round = 0;
-    copy_ours = median_ms(std::max(1, runs / 2), [&] {
-      const std::string dest = work + "/ours-" + std::to_string(copy_round++);
+    // The two sides take turns, each after the last copy's writes have reached the
+    // drive, so neither pays for the other's; removing a copy is not timed.
+    std::vector<double> ours, theirs;
+    auto timed = [](const std::function<void()>& work) {
+      ::sync();
+      const auto start = Clock::now();
+      work();
+      return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (int round = 0; round <= runs; ++round) {
+      const std::string dest = work + "/copy-" + std::to_string(round);
       must(::mkdir(dest.c_str(), 0755) == 0, "mkdir");
-      must(orvel::files::copy_entries({tree}, dest).has_value(), "fm_copy");
+      const double a = timed([&] { must(orvel::files::copy_entries({tree}, dest).has_value(), "fm_copy"); });
+      tool({"rm", "-rf", dest + "/tree"});
+      const double b = timed([&] { tool({"cp", "-r", tree, dest + "/tree"}); });
       tool({"rm", "-rf", dest});
-    });
-    copy_cp = median_ms(std::max(1, runs / 2), [&] {
-      const std::string dest = work + "/cp-" + std::to_string(copy_round++);
-      must(::mkdir(dest.c_str(), 0755) == 0, "mkdir");
-      tool({"cp", "-r", tree, dest + "/tree"});
-      tool({"rm", "-rf", dest});
-    });
+      if (round == 0) continue;  // warm
+      ours.push_back(a);
+      theirs.push_back(b);
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    copy_ours = ours[ours.size() / 2];
+    copy_cp = theirs[theirs.size() / 2];
   }
 
   if (wanted("sparse")) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -26,9 +27,11 @@ bool copy_range_unsupported(int err) {
 
 // Copies up to `length` bytes at `at` (to the end when length is 0 and `to_end`); gives
 // the bytes copied, fewer when the source ended first.
-ov::Result<uint64_t> copy_range(int in, int out, off_t at, uint64_t length, bool to_end, bool& in_kernel) {
+ov::Result<uint64_t> copy_range(int in, int out, off_t at, uint64_t length, bool to_end, bool& in_kernel,
+                                bool read_past_size = false) {
   uint64_t done = 0;
-  std::vector<char> buffer;
+  // One buffer per thread, kept: most files end in the first read.
+  thread_local std::vector<char> buffer;
   while (to_end || done < length) {
     // The kernel takes large steps; the read and write loop goes through one buffer.
     const uint64_t step = in_kernel ? kKernelStep : kChunk;
@@ -44,7 +47,7 @@ ov::Result<uint64_t> copy_range(int in, int out, off_t at, uint64_t length, bool
         continue;
       }
       // The kernel stops at the size the file reports; only a read tells where it ends.
-      if (n == 0) {
+      if (n == 0 && read_past_size) {
         in_kernel = false;
         continue;
       }
@@ -85,62 +88,69 @@ struct FileId {
 
 // The refusal for what cannot be copied; none for a folder, a file or a link.
 std::optional<std::string> refusal(Kind kind) {
-  if (kind == Kind::Socket) return os_text(ENXIO);  // what opening a socket answers
+  if (kind == Kind::Socket) return ov::os_error_text(ENXIO);  // what opening a socket answers
   if (kind == Kind::Other) return std::string(kNotAFileError);
   return std::nullopt;
 }
 
+// The process's file-creation mask, read without changing it.
+mode_t creation_mask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("Umask:")) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  return 07777;  // unknown: always set the bits
+}
+
 class Copier {
  public:
-  explicit Copier(Links links) : m_links(links) {}
+  explicit Copier(Links links) : m_links(links), m_mask(creation_mask()) {}
 
   ov::Result<std::string> copy_top(const std::string& source, const std::string& target) {
-    struct stat info {};
-    const int at = m_links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::fstatat(AT_FDCWD, source.c_str(), &info, at) != 0) return ov::fail(ov::last_os_error());
-    const Kind kind = kind_of(info.st_mode);
+    OV_TRY(from, open_path_at(AT_FDCWD, source.c_str(), follow()));
+    const Kind kind = kind_of(from.info.st_mode);
     if (auto refused = refusal(kind)) return ov::fail(*refused);
-    if (kind == Kind::Folder) {
-      if (const auto above = parent_path(target)) OV_TRY_STATUS(create_folders(std::string(*above)));
-      OV_TRY(from, open_folder_at(AT_FDCWD, source.c_str(), m_links == Links::Follow ? Follow::Yes : Follow::No));
-      OV_TRY(made, create_unique(target,
-                                 [](const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }));
-      OV_TRY(onto, open_folder_at(AT_FDCWD, made.c_str(), Follow::No));
-      OV_TRY_STATUS(copy_folder(std::move(from), onto.get()));
-      return made;
+    switch (kind) {
+      case Kind::Folder: {
+        if (const auto above = parent_path(target)) OV_TRY_STATUS(create_folders(std::string(*above)));
+        OV_TRY(listing, reopen_folder(from));
+        OV_TRY(made, create_unique(
+                         target, [](const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }));
+        OV_TRY(onto, open_folder_at(AT_FDCWD, made.c_str(), Follow::No));
+        OV_TRY_STATUS(copy_folder(std::move(listing), from.info, onto.get()));
+        return made;
+      }
+      case Kind::Link: {
+        OV_TRY(points_to, read_link(AT_FDCWD, source.c_str()));
+        return create_unique(target, [&](const std::string& path) {
+          return ::symlink(points_to.c_str(), path.c_str()) == 0 ? 0 : errno;
+        });
+      }
+      default: {
+        OV_TRY(in, reopen_file(from));
+        UniqueFd onto;
+        OV_TRY(made, create_unique(target, [&](const std::string& path) {
+                 onto = create_file_at(AT_FDCWD, path.c_str(), from.info.st_mode);
+                 return onto ? 0 : errno;
+               }));
+        OV_TRY_STATUS(finish_file(in.get(), from.info, onto.get()));
+        return made;
+      }
     }
-    if (kind == Kind::Link) {
-      OV_TRY(points_to, read_link(AT_FDCWD, source.c_str()));
-      return create_unique(
-          target, [&](const std::string& path) { return ::symlink(points_to.c_str(), path.c_str()) == 0 ? 0 : errno; });
-    }
-    OV_TRY(from, open_regular_at(AT_FDCWD, source.c_str(), m_links == Links::Follow ? Follow::Yes : Follow::No));
-    if (!from.fd) {
-      if (auto refused = refusal(kind_of(from.info.st_mode))) return ov::fail(*refused);
-      return ov::fail(std::string(kNotAFileError));
-    }
-    UniqueFd onto;
-    OV_TRY(made, create_unique(target, [&](const std::string& path) {
-             onto = create_file_at(AT_FDCWD, path.c_str(), from.info.st_mode);
-             return onto ? 0 : errno;
-           }));
-    OV_TRY_STATUS(finish_file(from.fd.get(), onto.get(), from.info.st_mode));
-    return made;
   }
 
  private:
+  Follow follow() const { return m_links == Links::Follow ? Follow::Yes : Follow::No; }
+
   static UniqueFd create_file_at(int dir_fd, const char* name, mode_t mode) {
     return UniqueFd(
         ::openat(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode & 0777));
   }
 
-  static ov::Status finish_file(int from, int onto, mode_t mode) {
-    OV_TRY_STATUS(copy_file_data(from, onto));
-    // The creation mask may have narrowed the bits at open; the copy has its source's.
-    struct stat made {};
-    if (::fstat(onto, &made) != 0) return ov::fail(ov::last_os_error());
-    if ((made.st_mode & 0777) != (mode & 0777) && ::fchmod(onto, mode & 0777) != 0)
-      return ov::fail(ov::last_os_error());
+  ov::Status finish_file(int from, const struct stat& info, int onto) {
+    OV_TRY_STATUS(copy_file_data(from, onto, info, m_clone));
+    // The creation mask narrowed the bits at open; the copy has its source's.
+    const mode_t bits = info.st_mode & 0777;
+    if ((bits & ~m_mask) != bits && ::fchmod(onto, bits) != 0) return ov::fail(ov::last_os_error());
     return {};
   }
 
@@ -157,16 +167,15 @@ class Copier {
     }
   }
 
-  // Copies what the folder `from` holds into the new, empty folder `onto`.
-  ov::Status copy_folder(UniqueFd from, int onto) {
-    struct stat self {};
-    if (::fstat(from.get(), &self) != 0) return ov::fail(ov::last_os_error());
+  // Copies what the folder `from` (described by `self`) holds into the new, empty folder
+  // `onto`.
+  ov::Status copy_folder(UniqueFd from, const struct stat& self, int onto) {
     const FileId id{self.st_dev, self.st_ino};
     // A folder already being copied further up: a link leads back into it.
-    if (std::find(m_chain.begin(), m_chain.end(), id) != m_chain.end()) return ov::fail(os_text(ELOOP));
+    if (std::find(m_chain.begin(), m_chain.end(), id) != m_chain.end()) return ov::fail(ov::os_error_text(ELOOP));
     m_chain.push_back(id);
     const int from_fd = from.get();
-    DirReader reader(UniqueFd(::dup(from_fd)));
+    DirReader reader(UniqueFd(::fcntl(from_fd, F_DUPFD_CLOEXEC, 0)));
     if (reader.fd() < 0) return ov::fail(ov::last_os_error());
     std::string name;
     while (auto item = reader.next()) {
@@ -178,17 +187,15 @@ class Copier {
   }
 
   ov::Status copy_child(int from_dir, int onto_dir, const char* name) {
-    struct stat info {};
-    const int at = m_links == Links::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
-    if (::fstatat(from_dir, name, &info, at) != 0) return ov::fail(ov::last_os_error());
-    const Kind kind = kind_of(info.st_mode);
+    OV_TRY(from, open_path_at(from_dir, name, follow()));
+    const Kind kind = kind_of(from.info.st_mode);
     if (auto refused = refusal(kind)) return ov::fail(*refused);
     switch (kind) {
       case Kind::Folder: {
-        OV_TRY(from, open_folder_at(from_dir, name, m_links == Links::Follow ? Follow::Yes : Follow::No));
+        OV_TRY(listing, reopen_folder(from));
         if (::mkdirat(onto_dir, name, 0777) != 0) return ov::fail(ov::last_os_error());
         OV_TRY(onto, open_folder_at(onto_dir, name, Follow::No));
-        return copy_folder(std::move(from), onto.get());
+        return copy_folder(std::move(listing), from.info, onto.get());
       }
       case Kind::Link: {
         OV_TRY(points_to, read_link(from_dir, name));
@@ -196,27 +203,31 @@ class Copier {
         return {};
       }
       default: {
-        OV_TRY(from, open_regular_at(from_dir, name, m_links == Links::Follow ? Follow::Yes : Follow::No));
-        if (!from.fd) return ov::fail(refusal(kind_of(from.info.st_mode)).value_or(std::string(kNotAFileError)));
+        OV_TRY(in, reopen_file(from));
         UniqueFd onto = create_file_at(onto_dir, name, from.info.st_mode);
         if (!onto) return ov::fail(ov::last_os_error());
-        return finish_file(from.fd.get(), onto.get(), from.info.st_mode);
+        return finish_file(in.get(), from.info, onto.get());
       }
     }
   }
 
   Links m_links;
+  mode_t m_mask;
+  // Whether a clone may still work on this destination; one refusal is enough to know.
+  bool m_clone = true;
   std::vector<FileId> m_chain;
 };
 
 }  // namespace
 
-ov::Status copy_file_data(int in, int out) {
-  // A clone shares the blocks where the file system can (the same drive); nothing to copy.
-  if (::ioctl(out, FICLONE, in) == 0) return {};
+ov::Status copy_file_data(int in, int out, const struct stat& source, bool& clone) {
+  // A clone shares the blocks where the file system can; nothing to copy.
+  if (clone) {
+    if (::ioctl(out, FICLONE, in) == 0) return {};
+    clone = errno != EOPNOTSUPP && errno != ENOTTY && errno != EXDEV && errno != EINVAL;
+  }
   bool in_kernel = true;
-  struct stat info {};
-  if (::fstat(in, &info) != 0) return ov::fail(ov::last_os_error());
+  struct stat info = source;
   off_t at = 0;
   // Fewer blocks than the size needs: there are holes to keep.
   const bool sparse = info.st_size > 0 && info.st_blocks * 512 < info.st_size;
@@ -238,8 +249,9 @@ ov::Status copy_file_data(int in, int out) {
     at = data + static_cast<off_t>(copied);
     if (copied < static_cast<uint64_t>(hole - data)) return {};  // the source shrank meanwhile
   }
-  // To the end, whatever size the file reported: files under /proc report none.
-  OV_TRY(copied, copy_range(in, out, at, 0, true, in_kernel));
+  // To the end, whatever size the file reported: files under /proc report none, and the
+  // kernel's copy stops at the size it knows.
+  OV_TRY(copied, copy_range(in, out, at, 0, true, in_kernel, source.st_size == 0));
   (void)copied;
   return {};
 }

@@ -5,6 +5,8 @@
 // reported.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "orvel/base/result.h"
@@ -23,7 +25,9 @@ inline constexpr std::string_view kNotAFileError =
 // the folders above `target` when the source is a folder. Gives the path used.
 ov::Result<std::string> copy_to_free_name(const std::string& source, const std::string& target, Links links);
 
-// Copies the data of one open file into another, from the start, keeping holes.
-ov::Status copy_file_data(int in, int out);
+// Copies the data of the open file `in` (described by `source`) into the empty file
+// `out`, from the start, keeping holes. `clone` says whether to try sharing the blocks
+// first, and is cleared when the destination's file system cannot.
+ov::Status copy_file_data(int in, int out, const struct stat& source, bool& clone);
 
 }  // namespace orvel::files

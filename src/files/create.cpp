@@ -40,16 +40,16 @@ std::string numbered_name(const std::string& path, int number) {
 
 ov::Result<std::string> create_unique(const std::string& path, const std::function<int(const std::string&)>& create) {
   if (!file_name(path)) {
-    if (const int err = create(path)) return ov::fail(os_text(err));
+    if (const int err = create(path)) return ov::fail(ov::os_error_text(err));
     return path;
   }
   for (int number = 1; number <= kLastNumber; ++number) {
     std::string candidate = number == 1 ? path : numbered_name(path, number);
     const int err = create(candidate);
     if (err == 0) return candidate;
-    if (err != EEXIST) return ov::fail(os_text(err));
+    if (err != EEXIST) return ov::fail(ov::os_error_text(err));
   }
-  return ov::fail(os_text(EEXIST));
+  return ov::fail(ov::os_error_text(EEXIST));
 }
 
 ov::Status create_folders(const std::string& path) {
@@ -60,11 +60,11 @@ ov::Status create_folders(const std::string& path) {
   if (err == EEXIST) {
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
     // A file where a folder should be: what making the folder below it answers.
-    return ov::fail(os_text(ENOTDIR));
+    return ov::fail(ov::os_error_text(ENOTDIR));
   }
-  if (err != ENOENT) return ov::fail(os_text(err));
+  if (err != ENOENT) return ov::fail(ov::os_error_text(err));
   const auto parent = parent_path(path);
-  if (!parent || parent->empty()) return ov::fail(os_text(err));
+  if (!parent || parent->empty()) return ov::fail(ov::os_error_text(err));
   OV_TRY_STATUS(create_folders(std::string(*parent)));
   if (::mkdir(path.c_str(), 0777) == 0) return {};
   if (errno == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return {};
@@ -110,7 +110,7 @@ ov::Result<json> rename_entry(const std::string& path, const std::string& name) 
     err = errno;
   }
   if (err == EEXIST) return ov::fail(taken);
-  return ov::fail(os_text(err));
+  return ov::fail(ov::os_error_text(err));
 }
 
 ov::Result<json> open_with_desktop(const std::string& path) {

@@ -30,16 +30,23 @@ std::optional<int> stat_at(int dir_fd, const char* name, Follow follow, unsigned
 // A folder opened for listing. With Follow::No a link in the last component is refused.
 ov::Result<UniqueFd> open_folder_at(int dir_fd, const char* name, Follow follow);
 
-// Opens a regular file for reading and nothing else: the entry is first opened as a
-// path only (which never runs a device's open), and only when that is a regular file is
-// the same file opened for reading. `kind_of` receives the mode of what was found.
+// An entry opened as a path only, which never runs a device's or a pipe's open; what it
+// is comes from that descriptor, and only then is the same entry opened for what it is.
+struct PathOpen {
+  UniqueFd fd;
+  struct stat info;
+};
+ov::Result<PathOpen> open_path_at(int dir_fd, const char* name, Follow follow);
+// The regular file or the folder of a path descriptor, opened for reading or listing.
+ov::Result<UniqueFd> reopen_file(const PathOpen& entry);
+ov::Result<UniqueFd> reopen_folder(const PathOpen& entry);
+
+// Opens a regular file for reading and nothing else. `fd` is invalid when the entry is
+// something else; `info` tells what it is.
 struct RegularOpen {
-  UniqueFd fd;       // invalid when the entry is not a regular file
-  struct stat info;  // of what was found
+  UniqueFd fd;
+  struct stat info;
 };
 ov::Result<RegularOpen> open_regular_at(int dir_fd, const char* name, Follow follow);
-
-// The errno of a call that failed as an error text.
-std::string os_text(int err);
 
 }  // namespace orvel::files

@@ -76,7 +76,7 @@ ov::Result<json> preview_file(const std::string& path) {
   if (const auto name = file_name(path))
     if (const auto ext = extension(*name)) mime = media_mime(lower_text(base::lossy_utf8(*ext)));
 
-  if (S_ISDIR(opened.info.st_mode)) return ov::fail(os_text(EISDIR));
+  if (S_ISDIR(opened.info.st_mode)) return ov::fail(ov::os_error_text(EISDIR));
   // Devices, pipes and sockets are never opened for reading: they show as an empty file.
   if (!opened.fd) return mime ? media_reply("", *mime) : text_reply("", false);
 

@@ -100,7 +100,7 @@ ov::Result<json> move_entries(const std::vector<std::string>& sources, const std
     if (err == 0) continue;
     // Only another drive makes a copy: any other refusal (a mount point, a missing folder,
     // no right) is the answer.
-    if (err != EXDEV) return ov::fail(os_text(err));
+    if (err != EXDEV) return ov::fail(ov::os_error_text(err));
     OV_TRY_STATUS(check_trashable(source));
     OV_TRY(made, copy_to_free_name(source, target, Links::Keep));
     OV_TRY_STATUS(trash_entry(source));

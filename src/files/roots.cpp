@@ -3,11 +3,11 @@
 #include <glib.h>
 #include <sys/stat.h>
 
-#include "files/mount_table.h"
 #include "files/path_rules.h"
 #include "files/text_lines.h"
 #include "orvel/base/env.h"
 #include "orvel/base/file_reader.h"
+#include "orvel/base/mount_table.h"
 #include "orvel/base/nul.h"
 #include "orvel/base/utf8.h"
 
@@ -108,7 +108,7 @@ json roots_reply(const std::string& home, std::string_view user_dirs, std::optio
   json drives = json::array();
   drives.push_back({{"name", "/"}, {"path", "/"}});
   if (mounts) {
-    for (const MountEntry& mount : parse_mount_table(*mounts)) {
+    for (const base::MountEntry& mount : base::parse_mount_table(*mounts)) {
       const std::string& at = mount.mount_point;
       if (!mount.device.starts_with("/dev/")) continue;
       if (!at.starts_with("/media/") && !at.starts_with("/mnt/") && !at.starts_with("/run/media/")) continue;

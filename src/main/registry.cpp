@@ -19,7 +19,8 @@
   X(gate)                 \
   X(terminal)             \
   X(signin)               \
-  X(files)
+  X(files)                \
+  X(remote)
 
 namespace orvel {
 

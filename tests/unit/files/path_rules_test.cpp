@@ -1,12 +1,10 @@
-// The path rules, lower-casing, numbered names, the mount table's escapes and the
-// user-folder lines, as tables.
+// The path rules, lower-casing, numbered names and the user-folder lines, as tables.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "files/create.h"
-#include "files/mount_table.h"
 #include "files/path_rules.h"
 #include "files/roots.h"
 #include "files/text_case.h"
@@ -106,26 +104,6 @@ TEST(TextCase, UnicodeLowerCase) {
       {"ÀÉÎ ẞ", "àéî ß"},
   };
   for (const auto& [text, lowered] : cases) EXPECT_EQ(lower_text(text), lowered) << text;
-}
-
-TEST(MountTable, EscapesDecodedInOnePass) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/media/u/USB\\040Stick", "/media/u/USB Stick"},
-      {"a\\011b\\012c", "a\tb\nc"},
-      {"back\\134slash", "back\\slash"},
-      // The decoded backslash does not begin another escape.
-      {"x\\134040y", "x\\040y"},
-      {"keep\\041", "keep\\041"},
-      {"end\\04", "end\\04"},
-  };
-  for (const auto& [field, decoded] : cases) EXPECT_EQ(decode_mount_field(field), decoded) << field;
-
-  const auto table =
-      parse_mount_table("/dev/sdb1 /media/u/USB\\040Stick vfat rw 0 0\r\nshort line\n\n/dev/x /mnt/y ext4\n");
-  ASSERT_EQ(table.size(), 2u);
-  EXPECT_EQ(table[0].mount_point, "/media/u/USB Stick");
-  EXPECT_EQ(table[0].fs_type, "vfat");
-  EXPECT_EQ(table[1].options, "");
 }
 
 TEST(Roots, UserFolderLines) {

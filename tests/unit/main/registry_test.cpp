@@ -19,10 +19,6 @@ const std::set<std::string> kAdmittedWithoutRow = {"ulvo_devtools", "ulvo_privat
 const std::set<std::string> kStillToBuild = {
     "orvel_open_app_window",
     "orvel_open_window",
-    "orvel_rd_info",
-    "orvel_rd_new_password",
-    "orvel_rd_set_password",
-    "orvel_rd_start",
     "orvel_tarnik_begin",
     "orvel_tarnik_cancel",
     "orvel_tarnik_chunk",

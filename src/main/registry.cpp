@@ -19,6 +19,7 @@
   X(gate)                 \
   X(terminal)             \
   X(signin)               \
+  X(files)                \
   X(remote)
 
 namespace orvel {

@@ -51,6 +51,44 @@ TEST(Commands, RepliesInThisBuild) {
   };
   if (!terminal) calls.push_back({"pty_shells", json::object(), {{"err", terminal_guard}}});
 
+  // The file manager: argument errors in every build, then its guard, or its answers in
+  // its own build.
+  const bool files = build_is("app/file-manager");
+  const std::string files_guard = "file commands are only available in the File Manager app";
+  auto files_reply = [&](json ok) { return files ? json{{"ok", std::move(ok)}} : json{{"err", files_guard}}; };
+  auto files_error = [&](const std::string& err) { return json{{"err", files ? err : files_guard}}; };
+  calls.push_back({"fm_list", json::object(), {{"err", "command fm_list missing required key path"}}});
+  calls.push_back({"fm_search",
+                   {{"root", "/"}, {"query", "x"}, {"limit", -1}},
+                   {{"err", "invalid args `limit` for command `fm_search`: "}},
+                   true});
+  calls.push_back({"fm_search",
+                   {{"root", "/"}, {"query", "x"}, {"limit", 2.5}},
+                   {{"err", "invalid args `limit` for command `fm_search`: "}},
+                   true});
+  calls.push_back({"fm_copy",
+                   {{"sources", {"/a", 1}}, {"dest", "/x"}},
+                   {{"err", "invalid args `sources` for command `fm_copy`: "}},
+                   true});
+  calls.push_back({"fm_rename", {{"path", "/x"}}, {{"err", "command fm_rename missing required key name"}}});
+  calls.push_back({"fm_search",
+                   {{"root", "/nonexistent-orvel"}, {"query", "x"}, {"limit", 0}},
+                   files_reply({{"complete", false}, {"entries", json::array()}})});
+  calls.push_back({"fm_list", {{"path", "/nonexistent-orvel"}}, files_error("No such file or directory (os error 2)")});
+  calls.push_back({"fm_props", {{"path", "/nonexistent-orvel"}}, files_error("not found")});
+  calls.push_back(
+      {"fm_preview", {{"path", "/nonexistent-orvel"}}, files_error("No such file or directory (os error 2)")});
+  calls.push_back({"fm_new_file", {{"path", "/"}}, files_error("File exists (os error 17)")});
+  calls.push_back({"fm_mkdir", {{"path", "/"}}, files_error("File exists (os error 17)")});
+  calls.push_back({"fm_rename", {{"path", "/nonexistent-orvel"}, {"name", "a/b"}}, files_error("invalid name")});
+  calls.push_back({"fm_copy", {{"sources", json::array()}, {"dest", "/x"}}, files_reply({{"done", 0}})});
+  calls.push_back({"fm_move", {{"sources", {"/"}}, {"dest", "/x"}}, files_error("bad source")});
+  calls.push_back({"fm_trash", {{"paths", json::array()}}, files_reply({{"done", 0}})});
+  if (!files) {
+    calls.push_back({"fm_roots", json::object(), {{"err", files_guard}}});
+    calls.push_back({"fm_open", {{"path", "/x"}}, {{"err", files_guard}}});
+  }
+
   // The remote-desktop control: its password is decoded before its guard. No engine is
   // installed where the tests run.
   const bool remote = build_is("app/remote-desktop");

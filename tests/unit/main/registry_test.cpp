@@ -17,18 +17,6 @@ const std::set<std::string> kAdmittedWithoutRow = {"ulvo_devtools", "ulvo_privat
 
 // Admitted names of the families still to be built.
 const std::set<std::string> kStillToBuild = {
-    "fm_copy",
-    "fm_list",
-    "fm_mkdir",
-    "fm_move",
-    "fm_new_file",
-    "fm_open",
-    "fm_preview",
-    "fm_props",
-    "fm_rename",
-    "fm_roots",
-    "fm_search",
-    "fm_trash",
     "orvel_open_app_window",
     "orvel_open_window",
     "orvel_tarnik_begin",

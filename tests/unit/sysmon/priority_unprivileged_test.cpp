@@ -1,0 +1,28 @@
+// renice as an unprivileged user: raising a priority, or touching another user's
+// process, fails with the command's own text. Run under setpriv as nobody.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "orvel/base/process.h"
+#include "sysmon/process_priority.h"
+
+namespace orvel::sysmon {
+namespace {
+
+TEST(UnprivilegedPriority, MoreRightsNeeded) {
+  if (::getuid() == 0) GTEST_SKIP() << "runs as an unprivileged user (setpriv)";
+  auto child = base::ChildProcess::spawn({.program = "sleep", .args = {"30"}}, {.in = base::Stdio::null()});
+  ASSERT_TRUE(child) << child.error();
+  const uint32_t pid = static_cast<uint32_t>((*child)->pid());
+  const uint32_t self = static_cast<uint32_t>(::getpid());
+  EXPECT_EQ(set_priority(pid, "high", self), ov::fail(std::string(kPriorityFailedError)));
+  EXPECT_TRUE(set_priority(pid, "low", self));  // lowering one's own process is allowed
+  // The parent runs as root.
+  EXPECT_EQ(set_priority(static_cast<uint32_t>(::getppid()), "low", self), ov::fail(std::string(kPriorityFailedError)));
+  (*child)->signal(SIGKILL);
+  EXPECT_TRUE((*child)->wait());
+}
+
+}  // namespace
+}  // namespace orvel::sysmon

@@ -19,7 +19,8 @@
   X(gate)                 \
   X(terminal)             \
   X(signin)               \
-  X(sysmon)
+  X(sysmon)               \
+  X(remote)
 
 namespace orvel {
 

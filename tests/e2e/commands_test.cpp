@@ -76,6 +76,26 @@ TEST(Commands, RepliesInThisBuild) {
     calls.push_back({"sysmon_run", {{"cmd", "true"}}, {{"err", sysmon_guard}}});
   }
 
+  // The remote-desktop control: its password is decoded before its guard. No engine is
+  // installed where the tests run.
+  const bool remote = build_is("app/remote-desktop");
+  const std::string remote_guard = "not the remote-desktop app";
+  calls.push_back({"orvel_rd_set_password",
+                   json::object(),
+                   {{"err", "command orvel_rd_set_password missing required key password"}}});
+  calls.push_back({"orvel_rd_set_password",
+                   {{"password", 12345678}},
+                   {{"err", "invalid args `password` for command `orvel_rd_set_password`: "}},
+                   true});
+  const json engine_missing = {{"err", remote ? "engine not installed" : remote_guard}};
+  calls.push_back(
+      {"orvel_rd_info", json::object(), remote ? json{{"ok", {{"installed", false}}}} : json{{"err", remote_guard}}});
+  calls.push_back({"orvel_rd_new_password", json::object(), engine_missing});
+  calls.push_back(
+      {"orvel_rd_set_password", {{"password", "short"}}, {{"err", remote ? "bad password" : remote_guard}}});
+  calls.push_back({"orvel_rd_set_password", {{"password", "long enough"}}, engine_missing});
+  if (!remote) calls.push_back({"orvel_rd_start", json::object(), {{"err", remote_guard}}});
+
   e2e::App app;
   for (const Call& c : calls) {
     json got = app.eval("return await window.__OV_API__.invoke(" + json(c.command).dump() + ", " + c.args.dump() +

@@ -12,6 +12,7 @@
 #include "orvel/signin/keyring.h"
 #include "orvel/signin/marker.h"
 #include "orvel/signin/record.h"
+#include "platform_pages.h"
 
 namespace {
 
@@ -36,11 +37,32 @@ class SigninScratch {
   std::string m_root;
 };
 
-e2e::Launch signin_on(const SigninScratch& scratch, std::optional<std::string> home = std::nullopt) {
+e2e::Launch signin_on(const SigninScratch& scratch, std::optional<std::string> home = std::nullopt,
+                      const e2e::PlatformPages* pages = nullptr) {
   e2e::Launch launch;
-  launch.env = {{"ORVEL_SHARED_SIGNIN", "1"}, {"ORVEL_SIGNIN_DIR", scratch.dir()}};
+  if (pages) launch.env = pages->env();
+  launch.env["ORVEL_SHARED_SIGNIN"] = "1";
+  launch.env["ORVEL_SIGNIN_DIR"] = scratch.dir();
   launch.home = home;
   return launch;
+}
+
+// A page of the platform's app host that keeps a value in its storage, and one that
+// reads it back; each posts its answer to the page that framed it.
+const std::string kAppHost = orvel::settings::kAppHost;
+void put_storage_pages(const e2e::PlatformPages& pages) {
+  pages.put(kAppHost, "/keep.html",
+            "<script>localStorage.setItem('platform', 'signed-in'); parent.postMessage('kept', '*');</script>");
+  pages.put(kAppHost, "/read.html", "<script>parent.postMessage(localStorage.getItem('platform'), '*');</script>");
+}
+
+// Frames `address` in the main page and returns what its page posts.
+json framed(e2e::App& app, const std::string& address) {
+  return app.eval(
+      "return await new Promise((resolve) => {"
+      " window.addEventListener('message', (e) => resolve(e.data), {once: true});"
+      " const f = document.createElement('iframe'); f.src = " +
+      json(address).dump() + "; document.body.appendChild(f); });");
 }
 
 // What another application does when it signs out: a newer marker.
@@ -64,6 +86,16 @@ json call(e2e::App& app, const std::string& expr) {
   return app.eval("return await " + expr + ".then((v) => ({ok: v}), (e) => ({err: e}));");
 }
 
+// Whether the platform page's stored value is gone within a few seconds.
+bool cleared_soon(e2e::App& app) {
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  do {
+    if (framed(app, "https://" + kAppHost + "/read.html").is_null()) return true;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 const std::string kStored = "return localStorage.getItem('ov-e2e-signin');";
 
 // Reopens the application on the same HOME: website data that was cleared is gone from
@@ -83,11 +115,43 @@ class SigninE2e : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SigninE2e, SignoutElsewhereClearsTheMainPageAndLoadsTheStartAddress) {
+// The embedded terminal is no page of the platform: a sign-out elsewhere clears the
+// platform's data but leaves the terminal's page, its data and its shells.
+TEST_F(SigninE2e, SignoutElsewhereClearsThePlatformsDataAndKeepsTheTerminal) {
+  e2e::PlatformPages pages({kAppHost});
+  ASSERT_TRUE(pages.ready());
+  put_storage_pages(pages);
   SigninScratch scratch;
-  e2e::App app(signin_on(scratch));
+  e2e::App app(signin_on(scratch, std::nullopt, &pages));
   ASSERT_TRUE(app.wait_stderr("[orvel-signin] start: own sign-in (no-record)", 10s)) << app.stderr_text();
   app.eval("localStorage.setItem('ov-e2e-signin', 'kept'); return true;");
+  ASSERT_EQ(framed(app, "https://" + kAppHost + "/keep.html"), "kept");
+  const std::string page = app.address();
+  ASSERT_TRUE(page.starts_with("ov://")) << page;
+
+  sign_out_elsewhere(scratch);
+  EXPECT_TRUE(app.wait_stderr("signed out elsewhere: clearing this app's cookies and showing the sign-in wall", 3s));
+  // The clearing finishes after the log line.
+  EXPECT_TRUE(cleared_soon(app));
+  EXPECT_EQ(app.address(), page);
+  EXPECT_EQ(stored_after_restart(app, scratch), "kept");
+}
+
+// A platform page in "main" is signed out: its data is cleared and the start address
+// loaded.
+TEST_F(SigninE2e, SignoutElsewhereSendsAPlatformPageToTheStartAddress) {
+  e2e::PlatformPages pages({kAppHost});
+  ASSERT_TRUE(pages.ready());
+  put_storage_pages(pages);
+  pages.put(kAppHost, "/app/page.html", "<p>platform page</p>");
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch, std::nullopt, &pages));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  ASSERT_EQ(framed(app, "https://" + kAppHost + "/keep.html"), "kept");
+  // Leaves the page after the script has answered.
+  app.eval("setTimeout(() => { location.href = " + json("https://" + kAppHost + "/app/page.html").dump() +
+           "; }, 0); return true;");
+  ASSERT_TRUE(app.wait_true("return location.host === " + json(kAppHost).dump() + ";", 5s)) << app.address();
 
   sign_out_elsewhere(scratch);
   const auto start = std::chrono::steady_clock::now();
@@ -95,8 +159,8 @@ TEST_F(SigninE2e, SignoutElsewhereClearsTheMainPageAndLoadsTheStartAddress) {
   // address in the main webview.
   ASSERT_TRUE(loads_start_address(app, 1500ms + 300ms)) << app.address();
   EXPECT_LE(std::chrono::steady_clock::now() - start, 1800ms);
-  EXPECT_TRUE(app.wait_stderr("signed out elsewhere: clearing this app's cookies and showing the sign-in wall", 1s));
-  EXPECT_EQ(stored_after_restart(app, scratch), nullptr);
+  ASSERT_TRUE(app.wait_true("return location.href === " + json(BUILTIN_START_URL).dump() + ";", 5s));
+  EXPECT_TRUE(cleared_soon(app));
 }
 
 TEST_F(SigninE2e, PageDataLastsWithoutASignout) {
@@ -142,7 +206,8 @@ TEST_F(SigninE2e, ForgetHereSignsOutClearsAndLoadsTheBuiltInStartAddress) {
   // The marker this process wrote is already seen: the watcher does not act on it.
   std::this_thread::sleep_for(2000ms);
   EXPECT_EQ(app.stderr_text().find("signed out elsewhere"), std::string::npos);
-  EXPECT_EQ(stored_after_restart(app, scratch), nullptr);
+  // Only the platform's data is cleared: the embedded pages keep theirs.
+  EXPECT_EQ(stored_after_restart(app, scratch), "kept");
 }
 
 TEST_F(SigninE2e, CommandReplies) {
@@ -218,7 +283,6 @@ TEST_F(SigninE2e, RegainingFocusChecksAtOnce) {
     std::this_thread::sleep_for(5ms);
   const auto watcher_step = std::chrono::steady_clock::now();
   ASSERT_EQ(count_of(app.stderr_text(), line), 1u);
-  ASSERT_TRUE(loads_start_address(app, 3s));
 
   // Between two watcher steps, a second sign-out and the window regaining focus: the
   // check runs on the focus, well before the watcher's next step.

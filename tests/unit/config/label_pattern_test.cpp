@@ -38,6 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"?", "a", true}, Case{"?", "", false}, Case{"?", "ab", false},
         Case{"a?c", "abc", true}, Case{"a?c", "ac", false},
         Case{"?", "\xC3\xA9", true},  // one character of two bytes
+        // Each byte of an invalid sequence is a character of its own, equal only to itself.
+        Case{"??", "\xE2\x82", true}, Case{"?", "\xE2\x82", false}, Case{"a\xFF", "a\xFF", true},
+        Case{"[\xFF]", "\xFE", false}, Case{"\xC3?", "\xC3\xA9", false},
         Case{"[abc]", "b", true}, Case{"[abc]", "d", false}, Case{"[a-c]x", "bx", true},
         Case{"[a-c]x", "Bx", false}, Case{"[!a-c]", "d", true}, Case{"[!a-c]", "a", false},
         Case{"[]]", "]", true}, Case{"[!]]", "]", false}, Case{"[!]]", "a", true},

@@ -129,6 +129,9 @@ TEST(QuotedLiteral, Escapes) {
       {"\x01\x7f", "\"\\u{1}\\u{7f}\""},            // control characters
       {"a\u00a0b", "\"a\\u{a0}b\""},                // a non-graphic space
       {"\u200c", "\"\\u{200c}\""},
+      // Not UTF-8: one replacement character per maximal invalid subpart.
+      {"a\xFF" "b\xE2\x82", "\"a\uFFFDb\uFFFD\""},
+      {"\xC0\xAF", "\"\uFFFD\uFFFD\""},
   };
   for (const auto& c : cases) EXPECT_EQ(orvel::quoted_literal(c.in), c.out);
 }

@@ -243,6 +243,22 @@ TEST(Marker, WrittenWholeAndNeverThroughALink) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST(Marker, OnlyARegularFileOfAtMostFourKibibytesIsRead) {
+  ScratchDir scratch;
+  const std::string dir = scratch / "shared";
+  ASSERT_TRUE(SharedDir::open(dir, DirCreate::IfMissing));
+  const std::string marker = dir + "/signed-out-at";
+  // Padded to exactly the limit, then one byte more.
+  signin_test::write_file(marker, "77" + std::string(4094, ' '));
+  EXPECT_EQ(read_signed_out_at(dir), 77);
+  signin_test::write_file(marker, "77" + std::string(4095, ' '));
+  EXPECT_EQ(read_signed_out_at(dir), 0);
+  // A FIFO with no writer would block a plain open for reading.
+  ::unlink(marker.c_str());
+  ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+  EXPECT_EQ(read_signed_out_at(dir), 0);
+}
+
 TEST(Marker, ReaderNeverSeesPartOfANumber) {
   ScratchDir scratch;
   const std::string dir = scratch / "shared";

@@ -43,6 +43,15 @@ bool read_at(int dir_fd, const char* name, std::string& out, size_t cap) {
   return true;
 }
 
+// A listing of the folder `name` under `dir_fd`; null when it cannot be opened.
+DIR* open_dir_at(int dir_fd, const char* name) {
+  base::UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return nullptr;
+  DIR* dir = ::fdopendir(fd.get());
+  if (dir) fd.release();  // the listing owns it now
+  return dir;
+}
+
 std::optional<std::string> read_link_at(int dir_fd, const char* name) {
   char buffer[PATH_MAX];
   ssize_t n = ::readlinkat(dir_fd, name, buffer, sizeof buffer);
@@ -157,7 +166,7 @@ void ProcessTable::refresh(const SystemRoot& root, Threads threads) {
   // The kernel lists processes by pid; a fixture tree's folder may not.
   std::vector<uint32_t> pids;
   if (proc_fd) {
-    DirOwner proc_dir(::fdopendir(::fcntl(proc_fd.get(), F_DUPFD_CLOEXEC, 3)));
+    DirOwner proc_dir(open_dir_at(proc_fd.get(), "."));
     while (proc_dir) {
       dirent* item = ::readdir(proc_dir.get());
       if (!item) break;
@@ -195,8 +204,9 @@ void ProcessTable::refresh(const SystemRoot& root, Threads threads) {
     }
     entry.cpu_ticks = stat->cpu_ticks;
 
-    auto [read_total, written_total] = read_at(dir.get(), "io", text, 4096) ? parse_io(text) : std::pair{0ul, 0ul};
-    // A new process did all its I/O since it was first seen.
+    auto [read_total, written_total] =
+        read_at(dir.get(), "io", text, 4096) ? parse_io(text) : std::pair<uint64_t, uint64_t>{0, 0};
+    // A process new to the table did all its I/O since the previous refresh.
     entry.read_bytes = known ? saturating_sub(read_total, entry.read_total) : read_total;
     entry.written_bytes = known ? saturating_sub(written_total, entry.written_total) : written_total;
     entry.read_total = read_total;
@@ -216,8 +226,7 @@ void ProcessTable::refresh(const SystemRoot& root, Threads threads) {
     if (kernel || threads == Threads::Skipped) continue;
 
     // Further threads of the process: entries of their own, with the process as parent.
-    base::UniqueFd task_fd(::openat(dir.get(), "task", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    DirOwner tasks(task_fd ? ::fdopendir(task_fd.release()) : nullptr);
+    DirOwner tasks(open_dir_at(dir.get(), "task"));
     while (tasks) {
       dirent* task = ::readdir(tasks.get());
       if (!task) break;

@@ -2,6 +2,7 @@
 // process, fails with the command's own text. Run under setpriv as nobody.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "orvel/base/process.h"
@@ -18,8 +19,13 @@ TEST(UnprivilegedPriority, MoreRightsNeeded) {
   const uint32_t self = static_cast<uint32_t>(::getpid());
   EXPECT_EQ(set_priority(pid, "high", self), ov::fail(std::string(kPriorityFailedError)));
   EXPECT_TRUE(set_priority(pid, "low", self));  // lowering one's own process is allowed
-  // The parent runs as root.
-  EXPECT_EQ(set_priority(static_cast<uint32_t>(::getppid()), "low", self), ov::fail(std::string(kPriorityFailedError)));
+  // Another user's process (under setpriv, the parent runs as root).
+  struct stat parent {};
+  ASSERT_EQ(::stat(("/proc/" + std::to_string(::getppid())).c_str(), &parent), 0);
+  if (parent.st_uid != ::getuid()) {
+    EXPECT_EQ(set_priority(static_cast<uint32_t>(::getppid()), "low", self),
+              ov::fail(std::string(kPriorityFailedError)));
+  }
   (*child)->signal(SIGKILL);
   EXPECT_TRUE((*child)->wait());
 }

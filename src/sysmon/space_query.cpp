@@ -20,8 +20,12 @@ struct SpaceQuery::Pending {
 void SpaceQuery::start(const std::string& mount_point) {
   if (m_pending) {
     std::lock_guard lock(m_pending->mutex);
-    if (!m_pending->done) return;  // still hanging: keep waiting for that one
+    if (!m_pending->done) {
+      m_started_now = false;  // still hanging: no second query behind it
+      return;
+    }
   }
+  m_started_now = true;
   auto pending = std::make_shared<Pending>();
   try {
     std::thread([pending, mount_point, fn = m_statvfs] {
@@ -49,6 +53,7 @@ void SpaceQuery::start(const std::string& mount_point) {
 std::optional<FsSpace> SpaceQuery::wait_until(Clock::time_point deadline) {
   if (!m_pending) return std::nullopt;
   std::unique_lock lock(m_pending->mutex);
+  if (!m_started_now) deadline = Clock::now();
   if (!m_pending->done_cv.wait_until(lock, deadline, [&] { return m_pending->done; })) return std::nullopt;
   return m_pending->answer;
 }

@@ -30,13 +30,15 @@ class SpaceQuery {
   // Starts a query of `mount_point`, unless an earlier one has not come back yet.
   void start(const std::string& mount_point);
   // The answer of the latest query once it has come; nothing when it failed, has not come
-  // by `deadline` or none was started.
+  // by `deadline` or none was started. A query still hanging from an earlier start is not
+  // waited for again.
   std::optional<FsSpace> wait_until(Clock::time_point deadline);
 
  private:
   struct Pending;
   StatvfsFn m_statvfs;
   std::shared_ptr<Pending> m_pending;
+  bool m_started_now = false;  // the latest start() began m_pending
 };
 
 }  // namespace orvel::sysmon

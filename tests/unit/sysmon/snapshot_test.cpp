@@ -230,8 +230,9 @@ TEST(Disks, HungFileSystemIsLeftOutOrKeepsItsFigure) {
   g_hang_calls = 0;
   const auto started = std::chrono::steady_clock::now();
   refresh_disk_space(tree.root(), disks, 50ms);
-  refresh_disk_space(tree.root(), disks, 50ms);  // the first query still hangs: none added
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  // The first query still hangs: no second one is added, and it is not waited for again.
+  refresh_disk_space(tree.root(), disks, 30s);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
   EXPECT_EQ(disks[1].available, 1024000u);  // the previous figure
   EXPECT_EQ(g_hang_calls.load(), 1);
   {

@@ -210,6 +210,31 @@ TEST_F(SigninE2e, ForgetHereSignsOutClearsAndLoadsTheBuiltInStartAddress) {
   EXPECT_EQ(stored_after_restart(app, scratch), "kept");
 }
 
+// Sign-in calls waiting for the device lock hold no task worker: more of them than there
+// are workers all give up together, after one lock wait, instead of in turns.
+TEST_F(SigninE2e, CallsWaitingForTheLockHoldNoWorker) {
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  // Another application holds the lock (a fresh lock file), for longer than the calls wait.
+  std::filesystem::create_directories(scratch.dir());
+  std::ofstream(scratch.dir() + "/device.lock") << "1\n";
+  auto answers = app.eval(
+      "const start = performance.now();"
+      "const calls = Array.from({length: 12}, () => window.__OV_API__.invoke('orvel_signin_forget')"
+      "  .then((v) => ({ok: v}), (e) => ({err: e})).then((r) => ({r, at: performance.now() - start})));"
+      "return await Promise.all(calls);");
+  ASSERT_EQ(answers.size(), 12u) << answers.dump();
+  double first = 1e9, last = 0;
+  for (const auto& a : answers) {
+    EXPECT_EQ(a["r"], (json{{"err", "busy"}})) << a.dump();
+    first = std::min(first, a["at"].get<double>());
+    last = std::max(last, a["at"].get<double>());
+  }
+  // In turns, the calls past the workers' number would answer one whole lock wait later.
+  EXPECT_LT(last - first, 1500) << answers.dump();
+}
+
 TEST_F(SigninE2e, CommandReplies) {
   SigninScratch scratch;
   e2e::App app(signin_on(scratch));

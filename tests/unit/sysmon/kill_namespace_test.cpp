@@ -39,17 +39,12 @@ struct RealKill : testing::Test {
     EXPECT_TRUE(child) << (child ? "" : child.error());
     return child ? std::move(*child) : nullptr;
   }
-  // Waits until `pid` has `count` children in the table.
-  bool wait_children(uint32_t pid, size_t count) {
-    for (int i = 0; i < 500; ++i) {
-      table.refresh(kRoot);
-      size_t n = 0;
-      for (const auto& e : table.entries())
-        if (e.parent == pid && e.kind != ThreadKind::User) ++n;
-      if (n == count) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return false;
+  // The processes (not threads) of the table whose parent is `pid`.
+  std::vector<uint32_t> children_of(uint32_t pid) const {
+    std::vector<uint32_t> kids;
+    for (const auto& e : table.entries())
+      if (e.parent == pid && e.kind != ThreadKind::User) kids.push_back(e.pid);
+    return kids;
   }
 };
 
@@ -77,15 +72,22 @@ TEST_F(RealKill, RefusedTargetsAreNotSignalled) {
 }
 
 TEST_F(RealKill, TreeInRecordedOrder) {
-  auto target = start("sleep 100 & sh -c 'sleep 100 & wait' & wait");
+  // Each shell becomes a sleep that keeps its children: no member ends by itself when a
+  // child of it is signalled, so every signal has a process to reach.
+  auto target = start("sleep 100 & sh -c 'sleep 100 & exec sleep 100' & exec sleep 100");
   ASSERT_TRUE(target);
   const uint32_t t = static_cast<uint32_t>(target->pid());
-  ASSERT_TRUE(wait_children(t, 2));
-  uint32_t inner = 0;
-  for (const auto& e : table.entries())
-    if (e.parent == t && e.name == "sh") inner = e.pid;
-  ASSERT_NE(inner, 0u);
-  ASSERT_TRUE(wait_children(inner, 1));
+  // Two children, one of them with a child of its own.
+  bool grown = false;
+  for (int i = 0; i < 500 && !grown; ++i) {
+    table.refresh(kRoot);
+    auto kids = children_of(t);
+    size_t grandchildren = 0;
+    for (uint32_t kid : kids) grandchildren += children_of(kid).size();
+    grown = kids.size() == 2 && grandchildren == 1;
+    if (!grown) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_TRUE(grown);
 
   auto outcome = end(t, true);
   ASSERT_TRUE(outcome);

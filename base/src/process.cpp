@@ -318,12 +318,13 @@ ov::Result<WaitOutcome> run_and_wait(const Command& command, Streams streams,
 }
 
 ov::Result<Captured> run_and_capture(const Command& command, size_t cap,
-                                     std::optional<std::chrono::milliseconds> timeout) {
+                                     std::optional<std::chrono::milliseconds> timeout, CaptureStreams streams) {
   OV_TRY(pipe_ends, sys::pipe_cloexec());
   OV_TRY_STATUS(sys::set_nonblocking(pipe_ends.read.get()));
   SpawnOptions options;
   options.in = Stdio::null();
   options.out = options.err = Stdio::from(pipe_ends.write.get());
+  if (streams == CaptureStreams::Stdout) options.err = Stdio::null();
   OV_TRY(child, ChildProcess::spawn(command, options));
   pipe_ends.write.reset();
 

@@ -20,6 +20,7 @@
   X(terminal)             \
   X(signin)               \
   X(files)                \
+  X(sysmon)               \
   X(remote)
 
 namespace orvel {

@@ -89,6 +89,31 @@ TEST(Commands, RepliesInThisBuild) {
     calls.push_back({"fm_open", {{"path", "/x"}}, {{"err", files_guard}}});
   }
 
+  // The system monitor: arguments first in every build; outside its build the rows that
+  // take the model answer the state error, the others the guard.
+  const bool sysmon = build_is("app/system-monitor");
+  const std::string sysmon_guard = "system monitor commands are only available in the System Monitor app";
+  calls.push_back({"sysmon_priority",
+                   {{"pid", -1}, {"level", "low"}},
+                   {{"err", "invalid args `pid` for command `sysmon_priority`: "}},
+                   true});
+  calls.push_back({"sysmon_run", json::object(), {{"err", "command sysmon_run missing required key cmd"}}});
+  if (sysmon) {
+    calls.push_back({"sysmon_kill",
+                     {{"pid", 5}, {"tree", "yes"}},
+                     {{"err", "invalid args `tree` for command `sysmon_kill`: "}},
+                     true});
+    calls.push_back({"sysmon_kill", {{"pid", 0}, {"tree", nullptr}}, {{"err", "this process cannot be ended"}}});
+  } else {
+    for (const char* name : {"sysmon_snapshot", "sysmon_processes", "sysmon_gpus"})
+      calls.push_back({name, json::object(), {{"err", state_error(name, "state")}}});
+    calls.push_back({"sysmon_kill", {{"pid", 5}, {"tree", "yes"}}, {{"err", state_error("sysmon_kill", "state")}}});
+    for (const char* name : {"sysmon_services", "sysmon_startup", "sysmon_app_windows"})
+      calls.push_back({name, json::object(), {{"err", sysmon_guard}}});
+    calls.push_back({"sysmon_priority", {{"pid", 7}, {"level", "low"}}, {{"err", sysmon_guard}}});
+    calls.push_back({"sysmon_run", {{"cmd", "true"}}, {{"err", sysmon_guard}}});
+  }
+
   // The remote-desktop control: its password is decoded before its guard. No engine is
   // installed where the tests run.
   const bool remote = build_is("app/remote-desktop");

@@ -24,7 +24,7 @@ namespace ov {
 
 struct WindowEntry {
   std::string label;
-  GtkWidget* window = nullptr;     // GtkWindow
+  GtkWidget* window = nullptr;  // GtkWindow
   WebKitWebView* webview = nullptr;
   uint64_t id = 0;
   std::vector<std::function<void(const WindowEvent&)>> listeners;
@@ -68,14 +68,13 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Windows (registry reads are allowed from any thread; entries are used on the main thread).
   Result<Window> build_window(WindowSpec wanted);
   bool window_exists(const std::string& label);
-  WindowEntry* entry(const std::string& label);              // main thread
-  WindowEntry* entry_for_webview(WebKitWebView* webview);    // main thread
-  std::vector<WindowEntry*> entries();                        // main thread
-  void forget_window(const std::string& label);              // main thread
+  WindowEntry* entry(const std::string& label);            // main thread
+  WindowEntry* entry_for_webview(WebKitWebView* webview);  // main thread
+  std::vector<WindowEntry*> entries();                     // main thread
+  void forget_window(const std::string& label);            // main thread
 
   // Events.
-  void emit(const std::string* only_label, std::string name, nlohmann::json payload,
-            std::function<void()> delivered);
+  void emit(const std::string* only_label, std::string name, nlohmann::json payload, std::function<void()> delivered);
   // The same with the event already written as its JSON text, {"event", "payload"}.
   void emit_text(const std::string* only_label, std::string name, std::string event_text,
                  std::function<void()> delivered);
@@ -103,7 +102,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
 
   std::mutex m_labels_mutex;
-  std::vector<std::string> m_labels;  // labels of existing windows
+  std::vector<std::string> m_labels;                              // labels of existing windows
   std::map<std::string, std::unique_ptr<WindowEntry>> m_windows;  // main thread
   uint64_t m_next_window_id = 1;
 

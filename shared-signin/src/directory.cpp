@@ -94,12 +94,22 @@ std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, D
   SharedDir dir(fd, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::unexpected(ov::os_error_text(errno));
+  // Writers create the directory and repair its mode; a reader changes nothing.
+  const bool repair = create == DirCreate::IfMissing;
+  const bool is_private = (st.st_mode & 07777) == 0700;
   if (!shared) {
-    if ((st.st_mode & 07777) != 0700) (void)::fchmod(fd, 0700);  // best effort
+    if (repair && !is_private) (void)::fchmod(fd, 0700);  // best effort
     return dir;
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(std::string(kNotPrivate));
-  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) return std::unexpected(std::string(kNotPrivate));
+  if (!is_private) {
+    if (repair) {
+      if (::fchmod(fd, 0700) != 0) return std::unexpected(std::string(kNotPrivate));
+    } else if ((st.st_mode & 022) != 0) {
+      // Others may write there: nothing in it is trusted.
+      return std::unexpected(std::string(kNotPrivate));
+    }
+  }
   return dir;
 }
 

@@ -19,7 +19,10 @@
   X(ready)                \
   X(gate)                 \
   X(terminal)             \
-  X(signin)
+  X(signin)               \
+  X(files)                \
+  X(sysmon)               \
+  X(remote)
 
 namespace orvel {
 

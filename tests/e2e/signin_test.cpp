@@ -143,15 +143,19 @@ TEST_F(SigninE2e, SignoutElsewhereSendsAPlatformPageToTheStartAddress) {
   e2e::PlatformPages pages({kAppHost});
   ASSERT_TRUE(pages.ready());
   put_storage_pages(pages);
+  const std::string platform_page = "https://" + kAppHost + "/app/page.html";
   pages.put(kAppHost, "/app/page.html", "<p>platform page</p>");
   SigninScratch scratch;
   e2e::App app(signin_on(scratch, std::nullopt, &pages));
   ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
   ASSERT_EQ(framed(app, "https://" + kAppHost + "/keep.html"), "kept");
-  // Leaves the page after the script has answered.
-  app.eval("setTimeout(() => { location.href = " + json("https://" + kAppHost + "/app/page.html").dump() +
-           "; }, 0); return true;");
-  ASSERT_TRUE(app.wait_true("return location.host === " + json(kAppHost).dump() + ";", 5s)) << app.address();
+  // Leaves the embedded page once the script has answered; from here on the test reads
+  // only the webview's address, since a script sent to a page being replaced may never
+  // be answered.
+  app.eval("setTimeout(() => { location.href = " + json(platform_page).dump() + "; }, 0); return true;");
+  const auto shown = std::chrono::steady_clock::now() + 5s;
+  while (app.address() != platform_page && std::chrono::steady_clock::now() < shown) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(app.address(), platform_page);
 
   sign_out_elsewhere(scratch);
   const auto start = std::chrono::steady_clock::now();
@@ -159,8 +163,13 @@ TEST_F(SigninE2e, SignoutElsewhereSendsAPlatformPageToTheStartAddress) {
   // address in the main webview.
   ASSERT_TRUE(loads_start_address(app, 1500ms + 300ms)) << app.address();
   EXPECT_LE(std::chrono::steady_clock::now() - start, 1800ms);
-  ASSERT_TRUE(app.wait_true("return location.href === " + json(BUILTIN_START_URL).dump() + ";", 5s));
-  EXPECT_TRUE(cleared_soon(app));
+  EXPECT_TRUE(app.wait_stderr("signed out elsewhere", 1s));
+
+  // The platform's data is gone from disk: after a restart its page finds nothing.
+  const std::string home = app.home();
+  app.stop();
+  e2e::App again(signin_on(scratch, home, &pages));
+  EXPECT_EQ(framed(again, "https://" + kAppHost + "/read.html"), nullptr);
 }
 
 TEST_F(SigninE2e, PageDataLastsWithoutASignout) {
@@ -208,6 +217,31 @@ TEST_F(SigninE2e, ForgetHereSignsOutClearsAndLoadsTheBuiltInStartAddress) {
   EXPECT_EQ(app.stderr_text().find("signed out elsewhere"), std::string::npos);
   // Only the platform's data is cleared: the embedded pages keep theirs.
   EXPECT_EQ(stored_after_restart(app, scratch), "kept");
+}
+
+// Sign-in calls waiting for the device lock hold no task worker: more of them than there
+// are workers all give up together, after one lock wait, instead of in turns.
+TEST_F(SigninE2e, CallsWaitingForTheLockHoldNoWorker) {
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  // Another application holds the lock (a fresh lock file), for longer than the calls wait.
+  std::filesystem::create_directories(scratch.dir());
+  std::ofstream(scratch.dir() + "/device.lock") << "1\n";
+  auto answers = app.eval(
+      "const start = performance.now();"
+      "const calls = Array.from({length: 12}, () => window.__OV_API__.invoke('orvel_signin_forget')"
+      "  .then((v) => ({ok: v}), (e) => ({err: e})).then((r) => ({r, at: performance.now() - start})));"
+      "return await Promise.all(calls);");
+  ASSERT_EQ(answers.size(), 12u) << answers.dump();
+  double first = 1e9, last = 0;
+  for (const auto& a : answers) {
+    EXPECT_EQ(a["r"], (json{{"err", "busy"}})) << a.dump();
+    first = std::min(first, a["at"].get<double>());
+    last = std::max(last, a["at"].get<double>());
+  }
+  // In turns, the calls past the workers' number would answer one whole lock wait later.
+  EXPECT_LT(last - first, 1500) << answers.dump();
 }
 
 TEST_F(SigninE2e, CommandReplies) {

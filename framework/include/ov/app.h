@@ -37,8 +37,7 @@ class AppHandle {
   // data. `delivered`, when given, runs on the main thread once every listener has
   // handled the event (a listener returning a promise counts when it settles), or at
   // once when no webview listens.
-  void emit(std::string_view name, nlohmann::json payload,
-            std::function<void()> delivered = {}) const;
+  void emit(std::string_view name, nlohmann::json payload, std::function<void()> delivered = {}) const;
   // The same with a payload whose keys keep the order they were written in.
   void emit_ordered(std::string_view name, const nlohmann::ordered_json& payload,
                     std::function<void()> delivered = {}) const;

@@ -17,12 +17,7 @@ const std::set<std::string> kAdmittedWithoutRow = {"ulvo_devtools", "ulvo_privat
 
 // Admitted names of the families still to be built.
 const std::set<std::string> kStillToBuild = {
-    "orvel_open_app_window",
-    "orvel_open_window",
-    "orvel_window_ctl",
-    "tts_available",
-    "tts_speak",
-    "tts_stop",
+    "orvel_open_app_window", "orvel_open_window", "orvel_window_ctl", "tts_available", "tts_speak", "tts_stop",
 };
 
 std::set<std::string> own_admitted_names() {

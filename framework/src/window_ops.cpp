@@ -102,14 +102,23 @@ Status Window::minimize() const {
 }
 Status Window::set_size(double width, double height) const {
   return window_op(m_core, m_label, [width, height](WindowEntry* e) -> Status {
-    if (!(width >= 1) || !(height >= 1)) return fail("invalid window size");
-    gtk_window_resize(gw(e), static_cast<int>(width), static_cast<int>(height));
+    auto size = whole_size(width, height);
+    if (!size) return fail("invalid window size");
+    gtk_window_resize(gw(e), size->width, size->height);
     return {};
   });
 }
 Status Window::center() const {
   return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
     center_on_monitor(gw(e));
+    return {};
+  });
+}
+Status Window::center_for_size(double width, double height) const {
+  return window_op(m_core, m_label, [width, height](WindowEntry* e) -> Status {
+    auto size = whole_size(width, height);
+    if (!size) return fail("invalid window size");
+    center_on_monitor(gw(e), size);
     return {};
   });
 }

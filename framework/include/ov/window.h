@@ -49,8 +49,7 @@ struct WindowEvent {
 
 class Window {
  public:
-  Window(std::shared_ptr<AppCore> core, std::string label)
-      : m_core(std::move(core)), m_label(std::move(label)) {}
+  Window(std::shared_ptr<AppCore> core, std::string label) : m_core(std::move(core)), m_label(std::move(label)) {}
 
   const std::string& label() const { return m_label; }
   bool exists() const;
@@ -68,8 +67,12 @@ class Window {
   Status maximize() const;
   Status unmaximize() const;
   Status minimize() const;
-  Status set_size(double width, double height) const;  // logical inner size
+  // Logical inner size, fractions rounded to the nearest whole unit.
+  Status set_size(double width, double height) const;
   Status center() const;
+  // Centres the window as it will be once it has the given inner size, for use right
+  // after set_size: the resize itself completes later.
+  Status center_for_size(double width, double height) const;
 
   // Queries; from another thread they wait for the main loop's answer.
   Result<std::string> current_url() const;

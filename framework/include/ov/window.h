@@ -20,6 +20,9 @@ struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
+// Which frames of a document a window's own initialisation script runs in.
+enum class ScriptFrames { All, TopOnly };
+
 struct WindowSpec {
   std::string label;
   // An embedded file ("index.html") or an absolute address.
@@ -37,8 +40,10 @@ struct WindowSpec {
   std::optional<Rgba> background;
   // When false, drags and drops over the page stay with the page.
   bool drag_drop_handler = true;
-  // Runs at document start in every frame, after the framework's own page scripts.
+  // Runs at document start, after the framework's own page scripts, in every frame or in
+  // the top frame only.
   std::string init_script;
+  ScriptFrames init_script_frames = ScriptFrames::All;
 };
 
 enum class WindowEventKind { Focused, Unfocused, CloseRequested, Destroyed, Resized, Moved };

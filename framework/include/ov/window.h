@@ -52,6 +52,16 @@ struct WindowEvent {
   WindowEventKind kind;
 };
 
+// A page's request for a permission, as the webview's policy is asked about it.
+enum class PermissionKind { Geolocation, UserMedia, Other };
+struct PermissionRequest {
+  PermissionKind kind = PermissionKind::Other;
+  // The address of the webview's main document when the request came; none before any.
+  std::optional<std::string> page_url;
+};
+enum class PermissionDecision { Allow, Deny };
+using PermissionPolicy = std::function<PermissionDecision(const PermissionRequest&)>;
+
 class Window {
  public:
   Window(std::shared_ptr<AppCore> core, std::string label) : m_core(std::move(core)), m_label(std::move(label)) {}
@@ -94,6 +104,13 @@ class Window {
   // Evaluates `body` as the body of an async function in the page's top frame and waits
   // for its value, carried back as JSON. Not for use on the main thread.
   Result<nlohmann::json> evaluate(const std::string& body) const;
+
+  // Turns on WebRTC and media streams (camera and microphone) in the window's webview.
+  Status enable_media_streams() const;
+  // Every permission request of the webview's pages (location, camera and microphone,
+  // notifications and the rest) is decided by `policy`, on the main thread; none reaches
+  // the engine's own handling. The policy lives as long as the webview.
+  Status decide_permissions(PermissionPolicy policy) const;
 
   // Registers a listener for the window's events; it runs on the main thread.
   Status on_event(std::function<void(const WindowEvent&)> listener) const;

@@ -18,7 +18,8 @@
   X(ready)                \
   X(gate)                 \
   X(terminal)             \
-  X(signin)
+  X(signin)               \
+  X(windows)
 
 namespace orvel {
 

@@ -1,6 +1,5 @@
 // The shared sign-in's page commands.
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -26,36 +25,36 @@ namespace {
 using nlohmann::json;
 using TaskResult = std::expected<bool, signin::SigninError>;
 
-// Runs `job` on the blocking pool and waits for it. None when the job could not be
-// joined: it threw, or the pool dropped it without running it.
-std::optional<TaskResult> await_blocking(std::function<TaskResult()> job) {
-  auto promise = std::make_shared<std::promise<TaskResult>>();
-  auto future = promise->get_future();
-  ov::spawn_blocking([promise, job = std::move(job)] {
-    try {
-      promise->set_value(job());
-    } catch (...) {
-      promise->set_exception(std::current_exception());
-    }
+// Answers the call with `work()`'s result, run on the blocking pool, so the task's worker
+// is free while the job waits for the lock, the keyring or the platform. "worker" when the
+// job throws or the pool drops it unrun.
+struct PoolReply {
+  ov::Responder responder;
+  ~PoolReply() { responder.reject("worker"); }  // no-op once answered
+};
+
+Action on_blocking_pool(std::function<ov::Result<json>()> work) {
+  return reply_later([work = std::move(work)](ov::Responder responder) mutable {
+    auto reply = std::make_shared<PoolReply>(std::move(responder));
+    ov::spawn_blocking([reply, work = std::move(work)] {
+      try {
+        reply->responder.reply(work());
+      } catch (...) {
+        reply->responder.reject("worker");
+      }
+    });
   });
-  try {
-    return future.get();
-  } catch (...) {
-    return std::nullopt;
-  }
 }
 
-ov::Result<json> reply_of(const std::optional<TaskResult>& outcome) {
-  if (!outcome) return ov::fail("worker");
-  if (!*outcome) return ov::fail(outcome->error().word());
-  return json(**outcome);
+ov::Result<json> reply_of(const TaskResult& outcome) {
+  if (!outcome) return ov::fail(outcome.error().word());
+  return json(*outcome);
 }
 
-ov::Result<bool> signin_forget_async() {
+// Signs out everywhere; runs on the blocking pool.
+ov::Result<bool> signin_forget_blocking() {
   if (!signin::shared_signin_enabled()) return false;
-  auto outcome = await_blocking(
-      [dir = signin::shared_signin_dir()] { return signin_forget_task(signin::make_signin_context(dir)); });
-  OV_TRY(removed, reply_of(outcome));
+  OV_TRY(removed, reply_of(signin_forget_task(signin::make_signin_context(signin::shared_signin_dir()))));
   return removed.get<bool>();
 }
 
@@ -73,10 +72,9 @@ using Task = TaskResult (*)(const signin::SigninContext&, const std::string&);
 ov::Result<Action> signin_adopt_command(ov::CommandCall& call, std::string_view key, Task task) {
   if (auto window = ov::args::window(call); !window) return ov::fail(window.error());
   OV_TRY(text, ov::args::text(call, key));
-  return reply_now([task, text = std::move(text)]() -> ov::Result<json> {
+  return on_blocking_pool([task, text = std::move(text)]() -> ov::Result<json> {
     if (!signin::shared_signin_enabled()) return json(false);
-    return reply_of(await_blocking(
-        [task, dir = signin::shared_signin_dir(), text] { return task(signin::make_signin_context(dir), text); }));
+    return reply_of(task(signin::make_signin_context(signin::shared_signin_dir()), text));
   });
 }
 
@@ -87,16 +85,16 @@ ov::Result<Action> signin_share(ov::CommandCall& call) {
 }
 
 ov::Result<Action> signin_forget(ov::CommandCall&) {
-  return reply_now([]() -> ov::Result<json> {
-    OV_TRY(removed, signin_forget_async());
+  return on_blocking_pool([]() -> ov::Result<json> {
+    OV_TRY(removed, signin_forget_blocking());
     return json(removed);
   });
 }
 
 ov::Result<Action> signin_forget_here(ov::CommandCall& call) {
   OV_TRY(window, ov::args::window(call));
-  return reply_now([window = std::move(window)]() -> ov::Result<json> {
-    OV_TRY(removed, signin_forget_async());
+  return on_blocking_pool([window = std::move(window)]() -> ov::Result<json> {
+    OV_TRY(removed, signin_forget_blocking());
     // This process made the sign-out: the sign-out check must not act on it again.
     signed_out_at_seen().exchange(signin::read_signed_out_at(signin::shared_signin_dir()));
     signin_log("forget: this app clears its cookies now");

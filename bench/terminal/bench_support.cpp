@@ -33,8 +33,8 @@ std::string ScratchDir::script(const std::string& name, const std::string& body)
 BarePty start_bare(const std::string& program, terminal::PtySize size) {
   auto pair = terminal::open_pty(size);
   if (!pair) die(pair.error());
-  terminal::ShellCommand command{program, {}, std::nullopt, terminal::shell_environment(environ)};
-  auto child = terminal::ChildProcess::spawn_on_pty(command, pair->slave.get());
+  base::Command command{program, {}, std::nullopt, terminal::shell_environment(environ)};
+  auto child = base::ChildProcess::spawn(command, base::SpawnOptions::on_terminal(pair->slave.get()));
   if (!child) die(child.error());
   pair->slave.reset();
   return BarePty{std::move(*pair), std::move(*child)};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/child_process.h"
+#include "orvel/base/process.h"
 #include "terminal/pseudo_terminal.h"
 
 namespace orvel::bench {
@@ -28,7 +28,7 @@ class ScratchDir {
 // with nothing of ours in between.
 struct BarePty {
   terminal::PtyPair pair;
-  std::unique_ptr<terminal::ChildProcess> child;
+  std::unique_ptr<base::ChildProcess> child;
 };
 BarePty start_bare(const std::string& program, terminal::PtySize size);
 

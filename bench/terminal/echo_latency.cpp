@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "orvel/base/sys.h"
 #include "terminal/pty_sessions.h"
-#include "terminal/sys.h"
 
 using namespace orvel;
 using namespace orvel::bench;
@@ -78,8 +78,8 @@ std::vector<double> bare(const std::string& program, int keys) {
   auto wait_for = [&](const std::string& needle) {
     while (seen.find(needle) == std::string::npos) {
       pollfd p{fd, POLLIN, 0};
-      if (!terminal::sys::poll_fds(std::span(&p, 1), 10000) || !(p.revents & POLLIN)) die("no bare echo of " + needle);
-      auto n = terminal::sys::read_some(fd, buffer);
+      if (!base::sys::poll_fds(std::span(&p, 1), 10000) || !(p.revents & POLLIN)) die("no bare echo of " + needle);
+      auto n = base::sys::read_some(fd, buffer);
       if (n) seen.append(buffer.data(), *n);
     }
     seen.clear();
@@ -89,7 +89,7 @@ std::vector<double> bare(const std::string& program, int keys) {
   for (int i = 0; i < keys; ++i) {
     std::string key(1, key_for(i));
     auto start = Clock::now();
-    if (!terminal::sys::write_some(fd, key)) die("bare write failed");
+    if (!base::sys::write_some(fd, key)) die("bare write failed");
     wait_for(key);
     micros.push_back(seconds_since(start) * 1e6);
   }

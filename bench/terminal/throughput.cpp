@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "orvel/base/sys.h"
 #include "terminal/pty_sessions.h"
-#include "terminal/sys.h"
 
 using namespace orvel;
 using namespace orvel::bench;
@@ -84,8 +84,8 @@ Run bare(const std::string& program) {
   size_t bytes = 0, reads = 0;
   for (;;) {
     pollfd fd{pty.pair.master.get(), POLLIN, 0};
-    if (!terminal::sys::poll_fds(std::span(&fd, 1), -1)) die("poll failed");
-    auto n = terminal::sys::read_some(pty.pair.master.get(), buffer);
+    if (!base::sys::poll_fds(std::span(&fd, 1), -1)) die("poll failed");
+    auto n = base::sys::read_some(pty.pair.master.get(), buffer);
     if (!n && n.error().would_block()) continue;
     if (!n || *n == 0) break;
     bytes += *n;

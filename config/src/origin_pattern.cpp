@@ -2,13 +2,11 @@
 
 #include <optional>
 
+#include "orvel/base/address.h"
+#include "orvel/base/ascii.h"
+
 namespace orvel::config {
 namespace {
-
-void lower_ascii(std::string& s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
 
 bool name_start(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
@@ -25,11 +23,6 @@ size_t find_unescaped(std::string_view s, std::string_view stops, size_t from = 
     if (stops.find(s[i]) != std::string_view::npos) return i;
   }
   return std::string_view::npos;
-}
-
-bool is_special(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" ||
-         scheme == "ftp" || scheme == "file";
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ ov::Result<ComponentPattern> ComponentPattern::compile(std::string_view text, bo
     }
   }
   if (lower_case)
-    for (std::string& l : p.m_literals) lower_ascii(l);
+    for (std::string& l : p.m_literals) base::lower_ascii(l);
   return p;
 }
 
@@ -156,8 +149,8 @@ ov::Result<OriginPattern> OriginPattern::compile(std::string_view text) {
     if (!part) part = "*";
 
   std::string protocol = *parts[Protocol];
-  lower_ascii(protocol);
-  if (is_special(protocol) && parts[Port] == std::to_string(default_port(protocol)))
+  base::lower_ascii(protocol);
+  if (base::is_special_scheme(protocol) && parts[Port] == std::to_string(base::default_port(protocol)))
     parts[Port] = "";
 
   for (size_t i = 0; i < kComponents; ++i) {

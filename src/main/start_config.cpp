@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "main/url.h"
+#include "orvel/base/address.h"
 #include "orvel/build_settings.h"
 #include "orvel/signin/locale.h"
 #include "orvel/signin/text.h"
@@ -27,10 +27,10 @@ std::string_view choose_start_url(int argc, char** argv) {
   std::string_view builtin(BUILTIN_START_URL);
   if (argc < 2 || !argv[1]) return builtin;
   std::string_view arg(argv[1]);
-  auto candidate = parse_url(arg);
-  auto base = parse_url(builtin);
-  if (!candidate || !base) return builtin;
-  if (candidate->scheme != "https" || candidate->host.empty() || candidate->host != base->host) return builtin;
+  auto candidate = base::parse_address(arg);
+  auto start = base::parse_address(builtin);
+  if (!candidate || !start) return builtin;
+  if (candidate->scheme != "https" || candidate->host.empty() || candidate->host != start->host) return builtin;
   return arg;  // argv lives as long as the process
 }
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "main/family.h"
-#include "main/url.h"
+#include "orvel/base/address.h"
 #include "orvel/build_settings.h"
 #include "orvel/signin/context.h"
 #include "orvel/signin/directory.h"
@@ -99,7 +99,7 @@ ov::Result<Action> signin_forget_here(ov::CommandCall& call) {
     signed_out_at_seen().exchange(signin::read_signed_out_at(signin::shared_signin_dir()));
     signin_log("forget: this app clears its cookies now");
     std::optional<std::string> start;
-    if (auto parsed = parse_url(BUILTIN_START_URL)) start = parsed->normalised;
+    if (auto parsed = base::parse_address(BUILTIN_START_URL)) start = parsed->text();
     (void)clear_and_load(window, start);
     return json(removed);
   });

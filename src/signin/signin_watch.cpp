@@ -10,7 +10,7 @@
 #include "orvel/signin/marker.h"
 #include "signin/signin_log.h"
 #include "signin/signin_seen.h"
-#include "main/url.h"
+#include "orvel/base/address.h"
 
 namespace orvel {
 
@@ -33,7 +33,7 @@ bool signin_watch_step(const ov::Window& webview, const std::string& start_url) 
   if (marker > signed_out_at_seen().load()) {
     signed_out_at_seen().exchange(marker);
     signin_log("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
-    if (auto parsed = parse_url(start_url)) return clear_and_load(webview, parsed->normalised);
+    if (auto parsed = base::parse_address(start_url)) return clear_and_load(webview, parsed->text());
     (void)clear_and_load(webview, std::nullopt);
   }
   // Liveness probe: the address of a webview that is gone cannot be read.

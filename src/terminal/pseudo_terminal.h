@@ -1,15 +1,15 @@
 // A pseudo-terminal pair: the master side we keep, the slave side the shell gets.
 #pragma once
 
-#include "ov/result.h"
+#include "orvel/base/result.h"
+#include "orvel/base/unique_fd.h"
 #include "terminal/spawn_options.h"
-#include "terminal/unique_fd.h"
 
 namespace orvel::terminal {
 
 struct PtyPair {
-  UniqueFd master;  // non-blocking, close-on-exec
-  UniqueFd slave;   // close-on-exec, not our controlling terminal
+  base::UniqueFd master;  // non-blocking, close-on-exec
+  base::UniqueFd slave;   // close-on-exec, not our controlling terminal
 };
 
 // Opens a pair of the given size (pixel sizes 0).

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "orvel/base/sys.h"
 #include "terminal/pty_session.h"
-#include "terminal/sys.h"
 #include "terminal/utf8_text.h"
 
 namespace orvel::terminal {
@@ -96,13 +96,13 @@ void PtySession::run() {
     };
     if (kill_pending) wait_until(kill_at);
     if (held_to_gather) wait_until(gather_until);
-    if (!sys::poll_fds(std::span(fds.data(), count), timeout)) {
+    if (!base::sys::poll_fds(std::span(fds.data(), count), timeout)) {
       // poll itself failing (out of memory) is not worth spinning on.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
 
-    if (fds[0].revents) sys::eventfd_drain(m_wake.get());
+    if (fds[0].revents) base::sys::eventfd_drain(m_wake.get());
     if (child_slot >= 0 && fds[child_slot].revents) m_child->try_reap();
     if (kill_pending && Clock::now() >= kill_at) {
       kill_pending = false;
@@ -118,8 +118,8 @@ void PtySession::run() {
     if (!(master_events & POLLIN) || !(revents & (POLLIN | POLLERR | POLLHUP))) continue;
 
     gather_until = {};
-    auto n = sys::read_some(master_fd, buffer);
-    if (n && *n == 0) n = std::unexpected(sys::IoError{0});
+    auto n = base::sys::read_some(master_fd, buffer);
+    if (n && *n == 0) n = std::unexpected(base::sys::IoError{0});
     if (!n) {
       if (n.error().would_block()) continue;
       // End of output (EIO once nothing holds the slave side open) or a read error.

@@ -4,20 +4,21 @@
 #include <system_error>
 #include <thread>
 
+#include "orvel/base/sys.h"
 #include "terminal/pseudo_terminal.h"
-#include "terminal/sys.h"
 
 namespace orvel::terminal {
 
-ov::Result<std::shared_ptr<PtySession>> PtySession::create(uint32_t id, UniqueFd master,
-                                                           std::unique_ptr<ChildProcess> child, PtyEventSink sink) {
-  OV_TRY(wake, sys::eventfd_cloexec());
+ov::Result<std::shared_ptr<PtySession>> PtySession::create(uint32_t id, base::UniqueFd master,
+                                                           std::unique_ptr<base::ChildProcess> child,
+                                                           PtyEventSink sink) {
+  OV_TRY(wake, base::sys::eventfd_cloexec());
   return std::shared_ptr<PtySession>(
       new PtySession(id, std::move(master), std::move(child), std::move(sink), std::move(wake)));
 }
 
-PtySession::PtySession(uint32_t id, UniqueFd master, std::unique_ptr<ChildProcess> child, PtyEventSink sink,
-                       UniqueFd wake)
+PtySession::PtySession(uint32_t id, base::UniqueFd master, std::unique_ptr<base::ChildProcess> child, PtyEventSink sink,
+                       base::UniqueFd wake)
     : m_id(id),
       m_sink(std::move(sink)),
       m_child(std::move(child)),
@@ -40,7 +41,7 @@ void PtySession::open_gate() {
   wake();
 }
 
-void PtySession::wake() { sys::eventfd_signal(m_wake.get()); }
+void PtySession::wake() { base::sys::eventfd_signal(m_wake.get()); }
 
 ov::Status PtySession::write(std::string_view data) {
   std::lock_guard lock(m_io);
@@ -53,7 +54,7 @@ ov::Status PtySession::write(std::string_view data) {
   m_input.clear();
   m_input_sent = 0;
   while (!data.empty()) {
-    auto n = sys::write_some(m_master.get(), data);
+    auto n = base::sys::write_some(m_master.get(), data);
     if (!n) {
       if (!n.error().would_block()) return ov::fail(n.error().text());
       // The shell is not reading; its reader thread sends the rest when it can.
@@ -71,7 +72,7 @@ ov::Status PtySession::write(std::string_view data) {
 bool PtySession::flush_input_locked() {
   while (m_master && m_input_sent < m_input.size()) {
     std::string_view rest = std::string_view(m_input).substr(m_input_sent);
-    auto n = sys::write_some(m_master.get(), rest);
+    auto n = base::sys::write_some(m_master.get(), rest);
     if (!n) {
       if (n.error().would_block()) return true;
       break;

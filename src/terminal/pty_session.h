@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-#include "ov/result.h"
-#include "terminal/child_process.h"
+#include "orvel/base/process.h"
+#include "orvel/base/result.h"
+#include "orvel/base/unique_fd.h"
 #include "terminal/pty_event_sink.h"
 #include "terminal/spawn_options.h"
-#include "terminal/unique_fd.h"
 
 namespace orvel::terminal {
 
@@ -43,8 +43,8 @@ inline constexpr std::chrono::milliseconds kKillGrace{250};
 class PtySession : public std::enable_shared_from_this<PtySession> {
  public:
   // Builds the session; no thread runs yet.
-  static ov::Result<std::shared_ptr<PtySession>> create(uint32_t id, UniqueFd master,
-                                                        std::unique_ptr<ChildProcess> child, PtyEventSink sink);
+  static ov::Result<std::shared_ptr<PtySession>> create(uint32_t id, base::UniqueFd master,
+                                                        std::unique_ptr<base::ChildProcess> child, PtyEventSink sink);
   ~PtySession();
 
   uint32_t id() const { return m_id; }
@@ -63,7 +63,8 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
   void request_kill();
 
  private:
-  PtySession(uint32_t id, UniqueFd master, std::unique_ptr<ChildProcess> child, PtyEventSink sink, UniqueFd wake);
+  PtySession(uint32_t id, base::UniqueFd master, std::unique_ptr<base::ChildProcess> child, PtyEventSink sink,
+             base::UniqueFd wake);
   void run();  // the reader thread
   bool flush_input_locked();
   void close_master();
@@ -72,11 +73,11 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
 
   const uint32_t m_id;
   PtyEventSink m_sink;
-  std::unique_ptr<ChildProcess> m_child;
-  UniqueFd m_wake;
+  std::unique_ptr<base::ChildProcess> m_child;
+  base::UniqueFd m_wake;
 
   std::mutex m_io;  // guards the master's lifetime and the input queue
-  UniqueFd m_master;
+  base::UniqueFd m_master;
   std::string m_input;
   size_t m_input_sent = 0;
 

@@ -1,8 +1,7 @@
 #include "terminal/pty_sessions.h"
 
-#include <cstdlib>
-
-#include "terminal/child_process.h"
+#include "orvel/base/env.h"
+#include "orvel/base/process.h"
 #include "terminal/pseudo_terminal.h"
 #include "terminal/shell_list.h"
 
@@ -28,11 +27,6 @@ using namespace terminal;
 
 namespace {
 constexpr std::string_view kNoSuchTerminal = "no such terminal";
-
-std::optional<std::string_view> env_var(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::optional<std::string_view>(value) : std::nullopt;
-}
 }  // namespace
 
 PtySessions::~PtySessions() {
@@ -42,12 +36,12 @@ PtySessions::~PtySessions() {
 ov::Result<SpawnedSession> PtySessions::spawn(const SpawnRequest& request, PtyEventSink sink) {
   OV_TRY(pair, open_pty(spawn_size(request.cols, request.rows)));
 
-  ShellCommand command;
+  base::Command command;
   command.program = request.shell && !request.shell->empty() ? *request.shell : default_shell();
   command.args = shell_arguments(command.program);
-  command.cwd = working_directory(request.cwd, env_var("HOME"));
+  command.cwd = working_directory(request.cwd, base::env_value("HOME"));
   command.env = shell_environment(environ);
-  OV_TRY(child, ChildProcess::spawn_on_pty(command, pair.slave.get()));
+  OV_TRY(child, base::ChildProcess::spawn(command, base::SpawnOptions::on_terminal(pair.slave.get())));
   pair.slave.reset();
 
   std::lock_guard lock(m_mutex);
@@ -56,7 +50,7 @@ ov::Result<SpawnedSession> PtySessions::spawn(const SpawnRequest& request, PtyEv
   OV_TRY(session, PtySession::create(*id, std::move(pair.master), std::move(child), std::move(sink)));
   // Started before the session is stored, so a failure leaves neither a session nor a
   // used id; the gate keeps it quiet until the caller's reply is out.
-  if (auto started = session->start_reader(); !started) return ov::fail(started.error());
+  OV_TRY_STATUS(session->start_reader());
   m_sessions.emplace(*id, session);
   m_next_id = *id;
   return SpawnedSession{*id, command.program, OutputGate(session)};

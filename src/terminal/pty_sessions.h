@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "ov/result.h"
+#include "orvel/base/result.h"
 #include "terminal/pty_event_sink.h"
 #include "terminal/pty_session.h"
 #include "terminal/spawn_options.h"

@@ -2,14 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <sstream>
 
-#include "terminal/utf8_text.h"
+#include "orvel/base/env.h"
+#include "orvel/base/utf8.h"
 
 namespace orvel::terminal {
 namespace {
@@ -54,21 +54,18 @@ std::string read_text_or_empty(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(text)) return {};
+  if (in.bad() || !base::is_valid_utf8(text)) return {};
   return text;
 }
 
 }  // namespace
 
 std::string default_shell_from(std::optional<std::string_view> shell_env) {
-  if (shell_env && is_valid_utf8(*shell_env)) return std::string(*shell_env);
+  if (shell_env && base::is_valid_utf8(*shell_env)) return std::string(*shell_env);
   return "/bin/bash";
 }
 
-std::string default_shell() {
-  const char* value = std::getenv("SHELL");
-  return default_shell_from(value ? std::optional<std::string_view>(value) : std::nullopt);
-}
+std::string default_shell() { return default_shell_from(base::env_value("SHELL")); }
 
 std::vector<ShellEntry> list_shells(const std::string& default_shell, const std::string& shells_file) {
   std::vector<ShellEntry> entries;

@@ -6,7 +6,7 @@
 #include <array>
 #include <utility>
 
-#include "terminal/utf8_text.h"
+#include "orvel/base/utf8.h"
 
 namespace orvel::terminal {
 
@@ -28,7 +28,7 @@ std::optional<std::string> working_directory(const std::optional<std::string>& c
     struct stat st;
     if (::stat(cwd->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return *cwd;
   }
-  if (home && is_valid_utf8(*home)) return std::string(*home);
+  if (home && base::is_valid_utf8(*home)) return std::string(*home);
   return std::nullopt;
 }
 

@@ -2,12 +2,8 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace orvel::terminal {
-
-// True when `bytes` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view bytes);
 
 // Takes from the front of `pending` everything that can be sent now and returns it as
 // valid UTF-8: each maximal invalid subpart becomes one U+FFFD. A character cut short at

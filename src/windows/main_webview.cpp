@@ -1,11 +1,11 @@
 #include "windows/main_webview.h"
 
-#include "main/url.h"
+#include "orvel/base/address.h"
 
 namespace orvel::windows {
 
 std::optional<std::string> permission_host(std::string_view start_url) {
-  auto start = parse_url(start_url);
+  auto start = base::parse_address(start_url);
   if (!start || start->host.empty()) return std::nullopt;
   return start->host;
 }
@@ -13,7 +13,7 @@ std::optional<std::string> permission_host(std::string_view start_url) {
 ov::PermissionDecision decide_permission(const std::optional<std::string>& host, const ov::PermissionRequest& request) {
   using ov::PermissionDecision;
   if (!host || !request.page_url) return PermissionDecision::Deny;
-  auto page = parse_url(*request.page_url);
+  auto page = base::parse_address(*request.page_url);
   // Only secure pages: the engine refuses these interfaces to plain http pages anyway.
   if (!page || page->scheme != "https" || page->host.empty() || page->host != *host) return PermissionDecision::Deny;
   switch (request.kind) {

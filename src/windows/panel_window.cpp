@@ -34,7 +34,7 @@ ov::WindowSpec panel_window_spec(const PanelRequest& request, std::string_view s
   const LogicalSize size = held_size(kPanelWindowSize, request.width, request.height);
   ov::WindowSpec spec;
   spec.label = request.label;
-  spec.url = request.page.normalised;
+  spec.url = request.page.text();
   spec.title = default_window_title(request.title);
   spec.width = size.width;
   spec.height = size.height;

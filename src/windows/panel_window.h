@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/url.h"
+#include "orvel/base/address.h"
 #include "ov/window.h"
 
 namespace orvel::windows {
@@ -24,7 +24,7 @@ std::string panel_label(const std::optional<std::string>& given);
 std::string default_window_title(std::optional<std::string> title);
 
 struct PanelRequest {
-  ParsedUrl page;  // checked and normalised
+  base::Address page;  // checked and normalised
   std::string label;
   std::optional<double> width, height;
   std::optional<std::string> title;

@@ -2,10 +2,10 @@
 
 namespace orvel::windows {
 
-std::expected<ParsedUrl, AddressRefusal> platform_address(std::string_view start, std::string_view url) {
-  auto panel = parse_url(start);
+std::expected<base::Address, AddressRefusal> platform_address(std::string_view start, std::string_view url) {
+  auto panel = base::parse_address(start);
   if (!panel) return std::unexpected(AddressRefusal::NoPanelAddress);
-  auto page = parse_url(url);
+  auto page = base::parse_address(url);
   if (!page) return std::unexpected(AddressRefusal::BadAddress);
   if (page->scheme != "https" || page->host.empty() || page->host != panel->host)
     return std::unexpected(AddressRefusal::ForeignHost);

@@ -5,7 +5,7 @@
 #include <expected>
 #include <string_view>
 
-#include "main/url.h"
+#include "orvel/base/address.h"
 
 namespace orvel::windows {
 
@@ -17,6 +17,6 @@ enum class AddressRefusal {
 
 // `url` parsed and normalised, when it is an https address whose host is byte for byte
 // the host of `start`.
-std::expected<ParsedUrl, AddressRefusal> platform_address(std::string_view start, std::string_view url);
+std::expected<base::Address, AddressRefusal> platform_address(std::string_view start, std::string_view url);
 
 }  // namespace orvel::windows

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "main/family.h"
+#include "orvel/base/address.h"
 #include "orvel/build_settings.h"
 #include "ov/args.h"
 #include "windows/panel_window.h"
@@ -63,7 +64,7 @@ ov::Result<Action> orvel_open_window(ov::CommandCall& call) {
       return json(nullptr);
     }
     // The page scripts hold a panel window to the build's own start address.
-    const std::string start = parse_url(BUILTIN_START_URL)->normalised;
+    const std::string start = base::parse_address(BUILTIN_START_URL)->text();
     OV_TRY(built, app.build_window(windows::panel_window_spec({*page, wanted, width, height, title}, start)));
     (void)built.set_focus();
     return json(nullptr);

@@ -28,6 +28,9 @@ TEST(StartAddress, FirstArgumentOnlyWhenHttpsOnTheSameHost) {
   const std::string host = orvel::settings::kAppHost;
   std::string upper = host;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // The same host with its first dot escaped: parsers differ on whether that is the host.
+  std::string escaped = host;
+  escaped.replace(escaped.find('.'), 1, "%2E");
   struct Case {
     std::vector<std::string> args;
     bool accepted;
@@ -43,6 +46,8 @@ TEST(StartAddress, FirstArgumentOnlyWhenHttpsOnTheSameHost) {
       {{"/app/terminal"}, false},
       {{"not a url"}, false},
       {{"https://" + host + "\\@evil.example/"}, false},
+      {{"https://" + escaped + "/app/terminal"}, false},
+      {{"https://x@" + host + "@evil.example/"}, false},
       {{"--orvel-signout=1"}, false},
       {{"word", "https://" + host + "/second"}, false},
   };

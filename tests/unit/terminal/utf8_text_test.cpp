@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "orvel/base/utf8.h"
 #include "terminal/utf8_text.h"
 
 namespace orvel::terminal {
@@ -30,7 +31,7 @@ TEST_P(Utf8Split, SendsWholeCharactersAndHoldsTheTail) {
   for (const auto& read : c.reads) {
     pending += read;
     sent.push_back(take_complete_text(pending));
-    EXPECT_TRUE(is_valid_utf8(sent.back()));
+    EXPECT_TRUE(base::is_valid_utf8(sent.back()));
   }
   EXPECT_EQ(sent, c.expected);
   EXPECT_EQ(pending, c.left);

@@ -71,7 +71,7 @@ TEST(PanelLabel, KeepsAsciiLettersDigitsDashAndUnderscore) {
 TEST(PanelWindow, TitleAndSpec) {
   EXPECT_EQ(default_window_title(std::nullopt), "\u0627\u0648\u0631\u0648\u0644");
   EXPECT_EQ(default_window_title(std::string()), "");
-  auto page = parse_url("https://APP.orvel.example:8443/app/chess?x=1");
+  auto page = base::parse_address("https://APP.orvel.example:8443/app/chess?x=1");
   ASSERT_TRUE(page);
   auto spec = panel_window_spec({*page, "orvel-battle-1", 100.0, std::nullopt, std::nullopt},
                                 "https://app.orvel.example/app/terminal?standalone=1&sv=1.0.0.5");
@@ -129,7 +129,7 @@ TEST(PlatformAddress, OnlyHttpsOnTheStartHost) {
       EXPECT_EQ(got.error(), *c.refusal) << c.url;
     } else {
       ASSERT_TRUE(got) << c.url;
-      EXPECT_EQ(got->normalised, c.normalised);
+      EXPECT_EQ(got->text(), c.normalised);
     }
   }
   auto broken = platform_address("not an address", "https://app.orvel.example/");

@@ -21,13 +21,8 @@ struct PageAddress {
   std::string hash;
 };
 
-// Parses with GLib's GUri and normalises. Refuses, rather than guesses, inputs on which
-// URL parsers are known to disagree: blanks, control characters and backslashes
-// anywhere, invalid UTF-8, more than one "@" in the authority, a special scheme without
-// "//" and a host, percent signs or empty labels in the host.
+// The address parsed by the base library's parser (which refuses, rather than guesses,
+// inputs on which URL parsers are known to disagree), split into these components.
 ov::Result<PageAddress> parse_page_address(std::string_view url);
-
-// The default port of a special scheme ("https" -> 443), or -1.
-int default_port(std::string_view scheme);
 
 }  // namespace orvel::config

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace orvel::terminal {
+namespace orvel::base {
 
 class UniqueFd {
  public:
@@ -32,4 +32,4 @@ class UniqueFd {
   int m_fd = -1;
 };
 
-}  // namespace orvel::terminal
+}  // namespace orvel::base

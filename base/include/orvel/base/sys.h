@@ -1,4 +1,4 @@
-// The system calls the terminal uses, each wrapped once: errno becomes the error text.
+// System calls wrapped once: errno becomes the error text ("<description> (os error N)").
 #pragma once
 
 #include <poll.h>
@@ -6,13 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <string>
 
-#include "ov/result.h"
-#include "terminal/unique_fd.h"
+#include "orvel/base/result.h"
+#include "orvel/base/unique_fd.h"
 
-namespace orvel::terminal::sys {
+namespace orvel::base::sys {
 
 // A pipe whose two ends are close-on-exec: {read, write}.
 struct PipeEnds {
@@ -48,9 +49,4 @@ ov::Result<int> poll_fds(std::span<pollfd> fds, int timeout_ms);
 ov::Result<UniqueFd> pidfd_open(pid_t pid);
 ov::Status pidfd_send_signal(int pidfd, int sig);
 
-// waitpid(pid) without blocking: true when the child was reaped now.
-ov::Result<bool> reap_if_exited(pid_t pid);
-// waitpid(pid) blocking until that child is reaped.
-void reap_blocking(pid_t pid);
-
-}  // namespace orvel::terminal::sys
+}  // namespace orvel::base::sys

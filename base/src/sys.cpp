@@ -1,15 +1,13 @@
-#include "terminal/sys.h"
+#include "orvel/base/sys.h"
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
-namespace orvel::terminal::sys {
+namespace orvel::base::sys {
 
 ov::Result<PipeEnds> pipe_cloexec() {
   int fds[2];
@@ -85,23 +83,4 @@ ov::Status pidfd_send_signal(int pidfd, int sig) {
   return {};
 }
 
-ov::Result<bool> reap_if_exited(pid_t pid) {
-  for (;;) {
-    int status = 0;
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return true;
-    if (r == 0) return false;
-    if (errno == EINTR) continue;
-    // ECHILD: nothing left to reap under this pid.
-    if (errno == ECHILD) return true;
-    return ov::fail(ov::last_os_error());
-  }
-}
-
-void reap_blocking(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-}  // namespace orvel::terminal::sys
+}  // namespace orvel::base::sys

@@ -1,4 +1,4 @@
-#include "ov/result.h"
+#include "orvel/base/result.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,0 +1,91 @@
+#include "reaper.h"
+
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "orvel/base/sys.h"
+
+namespace orvel::base::detail {
+namespace {
+
+class Reaper {
+ public:
+  void adopt(pid_t pid, UniqueFd pidfd) {
+    std::lock_guard lock(m_mutex);
+    m_children.push_back({pid, std::move(pidfd)});
+    if (!m_started) start_locked();
+    if (m_wake) sys::eventfd_signal(m_wake.get());
+  }
+
+ private:
+  struct Child {
+    pid_t pid;
+    UniqueFd pidfd;
+  };
+
+  void start_locked() {
+    auto wake = sys::eventfd_cloexec();
+    if (!wake) return;  // tried again with the next child
+    m_wake = std::move(*wake);
+    try {
+      std::thread([this] { run(); }).detach();
+      m_started = true;
+    } catch (const std::system_error&) {
+      // No thread now: the children wait in the list and the next hand-over tries again.
+      m_wake.reset();
+    }
+  }
+
+  void run() {
+    std::vector<pollfd> fds;
+    for (;;) {
+      {
+        std::lock_guard lock(m_mutex);
+        reap_finished_locked();
+        fds.assign(1, pollfd{m_wake.get(), POLLIN, 0});
+        for (const Child& c : m_children) fds.push_back({c.pidfd.get(), POLLIN, 0});
+      }
+      // Only a broken descriptor could fail here; the next round rebuilds the set.
+      if (!sys::poll_fds(fds, -1)) continue;
+      if (fds[0].revents) sys::eventfd_drain(m_wake.get());
+    }
+  }
+
+  void reap_finished_locked() {
+    std::erase_if(m_children, [](const Child& c) {
+      int status = 0;
+      return reap_now(c.pid, status) != ReapState::Running;
+    });
+  }
+
+  std::mutex m_mutex;
+  std::vector<Child> m_children;
+  UniqueFd m_wake;
+  bool m_started = false;
+};
+
+Reaper& reaper() {
+  // Never destroyed: the thread runs until the process ends.
+  static Reaper* instance = new Reaper;
+  return *instance;
+}
+
+}  // namespace
+
+void hand_to_reaper(pid_t pid, UniqueFd pidfd) { reaper().adopt(pid, std::move(pidfd)); }
+
+ReapState reap_now(pid_t pid, int& status) {
+  for (;;) {
+    pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return ReapState::Reaped;
+    if (r == 0) return ReapState::Running;
+    if (errno == EINTR) continue;
+    return errno == ECHILD ? ReapState::Gone : ReapState::Failed;
+  }
+}
+
+}  // namespace orvel::base::detail

@@ -1,0 +1,111 @@
+// The bounded reader on real files, a FIFO, a device, a directory and links.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "orvel/base/file_reader.h"
+#include "orvel/base/nul.h"
+#include "scratch_dir.h"
+
+namespace orvel::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileReaderTest : public testing_support::ScratchDirTest {
+ protected:
+  std::string write(const std::string& name, const std::string& bytes) {
+    std::string path = m_dir + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+};
+
+TEST_F(FileReaderTest, ReadsUpToTheCapAndSaysWhetherThereWasMore) {
+  struct Case {
+    size_t size;
+    size_t cap;
+    size_t kept;
+    bool larger;
+  };
+  const Case cases[] = {
+      {0, 10, 0, false},
+      {5, 10, 5, false},
+      {10, 10, 10, false},
+      {11, 10, 10, true},
+      {300 * 1024, 262144, 262144, true},
+      {100000, 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    std::string bytes(c.size, '\0');
+    for (size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    std::string path = write("f", bytes);
+    auto read = read_file_bounded(path, c.cap);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->bytes, bytes.substr(0, c.kept)) << c.size << "/" << c.cap;
+    EXPECT_EQ(read->larger, c.larger) << c.size << "/" << c.cap;
+  }
+}
+
+TEST_F(FileReaderTest, ReadsFilesThatReportNoSize) {
+  auto read = read_file_bounded("/proc/self/status", 1 << 20);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_NE(read->bytes.find("Pid:"), std::string::npos);
+  EXPECT_FALSE(read->larger);
+}
+
+TEST_F(FileReaderTest, RefusesWhatIsNotARegularFile) {
+  // A FIFO with no writer: opening it for reading would block without O_NONBLOCK.
+  std::string fifo = m_dir + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& path : {fifo, std::string("/dev/zero"), m_dir}) {
+    auto read = read_file_bounded(path, 100);
+    ASSERT_FALSE(read.has_value()) << path;
+    EXPECT_EQ(read.error(), kNotRegularFileError) << path;
+  }
+}
+
+TEST_F(FileReaderTest, ErrorsAreTheSystemsOwnTexts) {
+  std::string target = write("target", "data");
+  std::string link = m_dir + "/link";
+  fs::create_symlink(target, link);
+
+  auto followed = read_file_bounded(link, 100, FinalLink::Follow);
+  ASSERT_TRUE(followed.has_value()) << followed.error();
+  EXPECT_EQ(followed->bytes, "data");
+
+  struct Case {
+    std::string path;
+    FinalLink link;
+    std::string error;
+  };
+  const Case cases[] = {
+      {link, FinalLink::Refuse, "Too many levels of symbolic links (os error 40)"},
+      {m_dir + "/missing", FinalLink::Follow, "No such file or directory (os error 2)"},
+      {target + "/below", FinalLink::Follow, "Not a directory (os error 20)"},
+      {std::string("target\0x", 8), FinalLink::Follow, std::string(kNulInPathError)},
+  };
+  for (const auto& c : cases) {
+    auto read = read_file_bounded(c.path, 100, c.link);
+    ASSERT_FALSE(read.has_value()) << c.path;
+    EXPECT_EQ(read.error(), c.error) << c.path;
+  }
+}
+
+TEST_F(FileReaderTest, RelativeToAnOpenDirectory) {
+  write("inner", "inside");
+  int dir = ::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  auto read = read_file_bounded_at(dir, "inner", 3, FinalLink::Refuse);
+  ::close(dir);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->bytes, "ins");
+  EXPECT_TRUE(read->larger);
+}
+
+}  // namespace
+}  // namespace orvel::base

@@ -6,8 +6,10 @@
 #include "orvel/base/address.h"
 #include "orvel/build_settings.h"
 #include "ov/args.h"
+#include "windows/app_window.h"
 #include "windows/panel_window.h"
 #include "windows/platform_address.h"
+#include "windows/speech.h"
 #include "windows/window_ctl.h"
 
 namespace orvel {
@@ -71,9 +73,48 @@ ov::Result<Action> orvel_open_window(ov::CommandCall& call) {
   });
 }
 
+ov::Result<Action> orvel_open_app_window(ov::CommandCall& call) {
+  OV_TRY(url, ov::args::text(call, "url"));
+  return reply_now([url = std::move(url)]() -> ov::Result<json> {
+    OV_TRY_STATUS(windows::open_app_window(url));
+    return json(nullptr);
+  });
+}
+
+// The first answer is kept for the life of the process; only the main thread asks.
+ov::Result<Action> tts_available(ov::CommandCall&) {
+  return reply_now([]() -> ov::Result<json> {
+    static const bool available = windows::speech_available();
+    return json(available);
+  });
+}
+
+// Speaking and stopping run on the family's own worker, one call after another in the
+// page's order, so a cancel that waits for the speech server never holds up a window.
+ov::Result<Action> tts_speak(ov::CommandCall& call) {
+  OV_TRY(text, ov::args::text(call, "text"));
+  OV_TRY(lang, ov::args::opt_text(call, "lang"));
+  OV_TRY(rate, ov::args::opt_f32(call, "rate"));
+  return reply_now([text = std::move(text), lang = std::move(lang), rate]() -> ov::Result<json> {
+    OV_TRY_STATUS(windows::speak(text, lang, rate));
+    return json(nullptr);
+  });
+}
+
+ov::Result<Action> tts_stop(ov::CommandCall&) {
+  return reply_now([]() -> ov::Result<json> {
+    windows::stop_speaking();
+    return json(nullptr);
+  });
+}
+
 const CommandRow kWindowRows[] = {
     {"orvel_window_ctl", Runs::Main, Check::None, orvel_window_ctl},
     {"orvel_open_window", Runs::Main, Check::None, orvel_open_window},
+    {"orvel_open_app_window", Runs::Main, Check::None, orvel_open_app_window},
+    {"tts_available", Runs::Main, Check::None, tts_available},
+    {"tts_speak", Runs::Ordered, Check::None, tts_speak},
+    {"tts_stop", Runs::Ordered, Check::None, tts_stop},
 };
 
 }  // namespace

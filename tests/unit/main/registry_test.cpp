@@ -29,7 +29,6 @@ const std::set<std::string> kStillToBuild = {
     "fm_roots",
     "fm_search",
     "fm_trash",
-    "orvel_open_app_window",
     "orvel_rd_info",
     "orvel_rd_new_password",
     "orvel_rd_set_password",
@@ -52,9 +51,6 @@ const std::set<std::string> kStillToBuild = {
     "sysmon_services",
     "sysmon_snapshot",
     "sysmon_startup",
-    "tts_available",
-    "tts_speak",
-    "tts_stop",
 };
 
 std::set<std::string> own_admitted_names() {

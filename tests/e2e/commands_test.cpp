@@ -60,6 +60,12 @@ TEST(Commands, RepliesInThisBuild) {
        {{"url", std::string("http://") + orvel::settings::kAppHost + "/"}},
        {{"err", "orvel_open_window: foreign host refused"}}},
       {"orvel_open_window", {{"url", "no address"}}, {{"err", "orvel_open_window: bad address"}}},
+      {"orvel_open_app_window", {{"url", "no address"}}, {{"err", "bad address"}}},
+      {"tts_speak", {{"lang", "fa"}}, {{"err", "command tts_speak missing required key text"}}},
+      {"tts_speak",
+       {{"text", "x"}, {"rate", "fast"}},
+       {{"err", "invalid args `rate` for command `tts_speak`: "}},
+       true},
   };
   if (!terminal) calls.push_back({"pty_shells", json::object(), {{"err", terminal_guard}}});
 

@@ -19,15 +19,21 @@
 #include "ov/app.h"
 #include "ov/application.h"
 #include "ov/context.h"
+#include "window_geometry.h"
 
 namespace ov {
 
 struct WindowEntry {
   std::string label;
-  GtkWidget* window = nullptr;     // GtkWindow
+  GtkWidget* window = nullptr;  // GtkWindow
   WebKitWebView* webview = nullptr;
   uint64_t id = 0;
   std::vector<std::function<void(const WindowEvent&)>> listeners;
+  // A size asked for while the window was maximised or full screen: the window manager
+  // puts back the size from before when it leaves that state, so the size is asked for
+  // again once it has (and the window centred for it, when that was asked too).
+  std::optional<InnerSize> size_once_restored;
+  bool center_once_restored = false;
   // Event listeners of the current document: event name -> page handler ids.
   std::multimap<std::string, uint64_t> page_listeners;
 };
@@ -68,14 +74,13 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Windows (registry reads are allowed from any thread; entries are used on the main thread).
   Result<Window> build_window(WindowSpec wanted);
   bool window_exists(const std::string& label);
-  WindowEntry* entry(const std::string& label);              // main thread
-  WindowEntry* entry_for_webview(WebKitWebView* webview);    // main thread
-  std::vector<WindowEntry*> entries();                        // main thread
-  void forget_window(const std::string& label);              // main thread
+  WindowEntry* entry(const std::string& label);            // main thread
+  WindowEntry* entry_for_webview(WebKitWebView* webview);  // main thread
+  std::vector<WindowEntry*> entries();                     // main thread
+  void forget_window(const std::string& label);            // main thread
 
   // Events.
-  void emit(const std::string* only_label, std::string name, nlohmann::json payload,
-            std::function<void()> delivered);
+  void emit(const std::string* only_label, std::string name, nlohmann::json payload, std::function<void()> delivered);
 
   WebKitWebContext* web_context() const { return m_web_context; }
   WebKitWebsiteDataManager* data_manager() const { return m_data_manager; }
@@ -100,7 +105,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
 
   std::mutex m_labels_mutex;
-  std::vector<std::string> m_labels;  // labels of existing windows
+  std::vector<std::string> m_labels;                              // labels of existing windows
   std::map<std::string, std::unique_ptr<WindowEntry>> m_windows;  // main thread
   uint64_t m_next_window_id = 1;
 

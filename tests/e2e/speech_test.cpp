@@ -14,23 +14,16 @@
 #include <sstream>
 #include <thread>
 
+#include "eventually.h"
 #include "harness.h"
 #include "orvel/build_settings.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::eventually;
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds timeout = 5s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!ok()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "eventually.h"
 #include "harness.h"
 #include "orvel/build_settings.h"
 #include "platform_pages.h"
@@ -17,20 +18,13 @@
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::eventually;
 using nlohmann::json;
 
 const std::string kAppHost = orvel::settings::kAppHost;
 
-// Polls `ok` for up to `timeout`.
-bool eventually(const std::function<bool()>& ok, std::chrono::milliseconds timeout = 5s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!ok()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-  return true;
-}
-
+// The X window with this title; empty when there is none (or when the search met a
+// window that went away under it, as the splash does, so callers wait for an id).
 std::string window_id(const std::string& title) {
   std::istringstream ids(e2e::run_capture({"xdotool", "search", "--name", "^" + title + "$"}));
   std::string id;
@@ -45,6 +39,7 @@ struct Geometry {
 };
 
 Geometry geometry(const std::string& id) {
+  if (id.empty()) return {};  // xwininfo would wait for a click
   const std::string info = e2e::run_capture({"xwininfo", "-id", id});
   Geometry g;
   std::smatch m;
@@ -59,10 +54,13 @@ Geometry geometry(const std::string& id) {
   return g;
 }
 
-std::string wm_state(const std::string& id) { return e2e::run_capture({"xprop", "-id", id, "_NET_WM_STATE"}); }
+std::string wm_state(const std::string& id) {
+  return id.empty() ? "" : e2e::run_capture({"xprop", "-id", id, "_NET_WM_STATE"});
+}
 
 // Left, right, top and bottom of the frame the window manager put around the window.
 std::vector<int> frame_extents(const std::string& id) {
+  if (id.empty()) return {};
   const std::string text = e2e::run_capture({"xprop", "-id", id, "_NET_FRAME_EXTENTS"});
   std::vector<int> out;
   std::regex num(R"(\d+)");
@@ -82,9 +80,13 @@ struct PanelFixture {
 
   // A page call from the window `label`: {"ok": value} or {"err": text}.
   json call(const std::string& command, const json& args, const std::string& label = "main") {
-    return app->eval("return await window.__OV_API__.invoke(" + json(command).dump() + ", " + args.dump() +
-                         ").then((v) => ({ok: v}), (e) => ({err: e}));",
-                     label);
+    try {
+      return app->eval("return await window.__OV_API__.invoke(" + json(command).dump() + ", " + args.dump() +
+                           ").then((v) => ({ok: v}), (e) => ({err: e}));",
+                       label);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(command + " " + args.dump() + " in " + label + ": " + e.what());
+    }
   }
 
   bool loaded(const std::string& label) {
@@ -184,8 +186,8 @@ TEST(Windows, OperationsOnAPanelWindow) {
 
   // "close" closes it: the X window goes (the page goes with it before its reply can
   // be read), and the label is free again.
-  f.app->eval("window.__OV_API__.invoke('orvel_window_ctl', {op: 'close'}); return null;", label);
-  EXPECT_TRUE(eventually([&] { return window_id("ops-probe").empty(); }));
+  f.app->eval("setTimeout(() => window.__OV_API__.invoke('orvel_window_ctl', {op: 'close'}), 50); return null;", label);
+  EXPECT_TRUE(eventually([&] { return geometry(id).map_state.empty(); })) << "the X window is gone";
   EXPECT_EQ(f.call("orvel_open_window", {{"url", "https://" + kAppHost + "/panel.html"}, {"label", label}}), ok);
   EXPECT_TRUE(f.loaded(label));
 }
@@ -258,8 +260,9 @@ TEST(Windows, PanelWindowsOnThePlatformsHost) {
   // the product name in Persian script; an empty title stays empty.
   EXPECT_EQ(f.call("orvel_open_window", {{"url", page}, {"width", 100}, {"height", 9000}}), ok);
   ASSERT_TRUE(f.loaded("orvel-game"));
-  EXPECT_TRUE(eventually([&] { return windows_titled("\u0627\u0648\u0631\u0648\u0644") == 1; }));
-  const std::string game = window_id("\u0627\u0648\u0631\u0648\u0644");
+  std::string game;
+  ASSERT_TRUE(eventually([&] { return !(game = window_id("\u0627\u0648\u0631\u0648\u0644")).empty(); }));
+  EXPECT_EQ(windows_titled("\u0627\u0648\u0631\u0648\u0644"), 1u);
   EXPECT_TRUE(eventually([&] { return geometry(game).width == 480 && geometry(game).height > 360; }));
   EXPECT_EQ(f.call("tts_available", json::object(), "orvel-game"),
             (json{{"err", "Command tts_available not allowed by ACL"}}));

@@ -19,6 +19,9 @@
   X(gate)                 \
   X(terminal)             \
   X(signin)               \
+  X(files)                \
+  X(sysmon)               \
+  X(remote)               \
   X(windows)
 
 namespace orvel {

@@ -37,8 +37,7 @@ class AppHandle {
   // data. `delivered`, when given, runs on the main thread once every listener has
   // handled the event (a listener returning a promise counts when it settles), or at
   // once when no webview listens.
-  void emit(std::string_view name, nlohmann::json payload,
-            std::function<void()> delivered = {}) const;
+  void emit(std::string_view name, nlohmann::json payload, std::function<void()> delivered = {}) const;
   // The same, to the webviews of one window only.
   void emit_to(std::string_view label, std::string_view name, nlohmann::json payload,
                std::function<void()> delivered = {}) const;

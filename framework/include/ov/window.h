@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -99,6 +100,10 @@ class Window {
   // The webview's website data (cookies, storage, caches) is cleared, then `then` runs
   // on the main thread.
   Status clear_browsing_data(std::function<void()> then = {}) const;
+  // Removes the website data (cookies, storage, caches) of the sites for which
+  // `matches` holds, given each site's name as the engine keeps it (a registrable domain
+  // such as "example.com"), then runs `then` on the main thread. Other sites' data stays.
+  Status clear_site_data(std::function<bool(std::string_view site)> matches, std::function<void()> then = {}) const;
   Status navigate(const std::string& url) const;
 
   // Evaluates `body` as the body of an async function in the page's top frame and waits

@@ -124,6 +124,10 @@ TEST_F(ProcessTest, CaptureJoinsBothStreamsWithDirectoryAndEnvironment) {
   EXPECT_EQ(both->output, "outerrmore");
   EXPECT_EQ(both->status, ExitStatus::exited(0));
   EXPECT_FALSE(both->truncated);
+  auto out_only =
+      run_and_capture(sh("printf out; printf err >&2; printf more"), 1024, std::nullopt, CaptureStreams::Stdout);
+  ASSERT_TRUE(out_only.has_value()) << out_only.error();
+  EXPECT_EQ(out_only->output, "outmore");
 
   auto where = run_and_capture({"/bin/sh", {"-c", "pwd; echo $ORVEL_PROBE; cat"}, m_dir, {{"ORVEL_PROBE=here"}}}, 1024);
   ASSERT_TRUE(where.has_value()) << where.error();

@@ -21,7 +21,8 @@
   X(signin)               \
   X(files)                \
   X(sysmon)               \
-  X(remote)
+  X(remote)               \
+  X(windows)
 
 namespace orvel {
 

@@ -17,21 +17,9 @@ const std::set<std::string> kAdmittedWithoutRow = {"ulvo_devtools", "ulvo_privat
 
 // Admitted names of the families still to be built.
 const std::set<std::string> kStillToBuild = {
-    "orvel_open_app_window",
-    "orvel_open_window",
-    "orvel_tarnik_begin",
-    "orvel_tarnik_cancel",
-    "orvel_tarnik_chunk",
-    "orvel_tarnik_install",
-    "orvel_tarnik_installed",
-    "orvel_tarnik_launch",
-    "orvel_update_begin",
-    "orvel_update_chunk",
-    "orvel_update_install",
-    "orvel_window_ctl",
-    "tts_available",
-    "tts_speak",
-    "tts_stop",
+    "orvel_tarnik_begin",   "orvel_tarnik_cancel",    "orvel_tarnik_chunk",
+    "orvel_tarnik_install", "orvel_tarnik_installed", "orvel_tarnik_launch",
+    "orvel_update_begin",   "orvel_update_chunk",     "orvel_update_install",
 };
 
 std::set<std::string> own_admitted_names() {

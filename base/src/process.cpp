@@ -157,6 +157,8 @@ SpawnOptions streams_options(Streams streams) {
 
 }  // namespace
 
+ov::Result<std::string> find_program(const Command& command) { return resolve_program(command); }
+
 SpawnOptions SpawnOptions::on_terminal(int slave) {
   SpawnOptions options;
   options.in = options.out = options.err = Stdio::from(slave);

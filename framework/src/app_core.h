@@ -19,6 +19,7 @@
 #include "ov/app.h"
 #include "ov/application.h"
 #include "ov/context.h"
+#include "window_geometry.h"
 
 namespace ov {
 
@@ -28,6 +29,11 @@ struct WindowEntry {
   WebKitWebView* webview = nullptr;
   uint64_t id = 0;
   std::vector<std::function<void(const WindowEvent&)>> listeners;
+  // A size asked for while the window was maximised or full screen: the window manager
+  // puts back the size from before when it leaves that state, so the size is asked for
+  // again once it has (and the window centred for it, when that was asked too).
+  std::optional<InnerSize> size_once_restored;
+  bool center_once_restored = false;
   // Event listeners of the current document: event name -> page handler ids.
   std::multimap<std::string, uint64_t> page_listeners;
 };

@@ -22,7 +22,8 @@
   X(signin)               \
   X(files)                \
   X(sysmon)               \
-  X(remote)
+  X(remote)               \
+  X(windows)
 
 namespace orvel {
 

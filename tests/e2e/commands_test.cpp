@@ -48,6 +48,24 @@ TEST(Commands, RepliesInThisBuild) {
       {"pty_kill",
        {{"id", 4294967295u}},
        terminal ? json{{"ok", nullptr}} : json{{"err", state_error("pty_kill", "state")}}},
+      // The window family answers in every build.
+      {"orvel_window_ctl", {{"op", "hide"}}, {{"err", "orvel_window_ctl: unknown op"}}},
+      {"orvel_window_ctl", {{"width", 1}}, {{"err", "command orvel_window_ctl missing required key op"}}},
+      {"orvel_window_ctl",
+       {{"op", "size"}, {"height", "tall"}},
+       {{"err", "invalid args `height` for command `orvel_window_ctl`: "}},
+       true},
+      {"orvel_open_window", json::object(), {{"err", "command orvel_open_window missing required key url"}}},
+      {"orvel_open_window",
+       {{"url", std::string("http://") + orvel::settings::kAppHost + "/"}},
+       {{"err", "orvel_open_window: foreign host refused"}}},
+      {"orvel_open_window", {{"url", "no address"}}, {{"err", "orvel_open_window: bad address"}}},
+      {"orvel_open_app_window", {{"url", "no address"}}, {{"err", "bad address"}}},
+      {"tts_speak", {{"lang", "fa"}}, {{"err", "command tts_speak missing required key text"}}},
+      {"tts_speak",
+       {{"text", "x"}, {"rate", "fast"}},
+       {{"err", "invalid args `rate` for command `tts_speak`: "}},
+       true},
   };
   if (!terminal) calls.push_back({"pty_shells", json::object(), {{"err", terminal_guard}}});
   // Downloads and installers answer in every build: arguments first, then the slot's state.

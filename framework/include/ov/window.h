@@ -21,6 +21,9 @@ struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
 };
 
+// Which frames of a document a window's own initialisation script runs in.
+enum class ScriptFrames { All, TopOnly };
+
 struct WindowSpec {
   std::string label;
   // An embedded file ("index.html") or an absolute address.
@@ -38,8 +41,10 @@ struct WindowSpec {
   std::optional<Rgba> background;
   // When false, drags and drops over the page stay with the page.
   bool drag_drop_handler = true;
-  // Runs at document start in every frame, after the framework's own page scripts.
+  // Runs at document start, after the framework's own page scripts, in every frame or in
+  // the top frame only.
   std::string init_script;
+  ScriptFrames init_script_frames = ScriptFrames::All;
 };
 
 enum class WindowEventKind { Focused, Unfocused, CloseRequested, Destroyed, Resized, Moved };
@@ -47,6 +52,16 @@ enum class WindowEventKind { Focused, Unfocused, CloseRequested, Destroyed, Resi
 struct WindowEvent {
   WindowEventKind kind;
 };
+
+// A page's request for a permission, as the webview's policy is asked about it.
+enum class PermissionKind { Geolocation, UserMedia, Other };
+struct PermissionRequest {
+  PermissionKind kind = PermissionKind::Other;
+  // The address of the webview's main document when the request came; none before any.
+  std::optional<std::string> page_url;
+};
+enum class PermissionDecision { Allow, Deny };
+using PermissionPolicy = std::function<PermissionDecision(const PermissionRequest&)>;
 
 class Window {
  public:
@@ -68,8 +83,12 @@ class Window {
   Status maximize() const;
   Status unmaximize() const;
   Status minimize() const;
-  Status set_size(double width, double height) const;  // logical inner size
+  // Logical inner size, fractions rounded to the nearest whole unit.
+  Status set_size(double width, double height) const;
   Status center() const;
+  // Centres the window as it will be once it has the given inner size, for use right
+  // after set_size: the resize itself completes later.
+  Status center_for_size(double width, double height) const;
 
   // Queries; from another thread they wait for the main loop's answer.
   Result<std::string> current_url() const;
@@ -90,6 +109,13 @@ class Window {
   // Evaluates `body` as the body of an async function in the page's top frame and waits
   // for its value, carried back as JSON. Not for use on the main thread.
   Result<nlohmann::json> evaluate(const std::string& body) const;
+
+  // Turns on WebRTC and media streams (camera and microphone) in the window's webview.
+  Status enable_media_streams() const;
+  // Every permission request of the webview's pages (location, camera and microphone,
+  // notifications and the rest) is decided by `policy`, on the main thread; none reaches
+  // the engine's own handling. The policy lives as long as the webview.
+  Status decide_permissions(PermissionPolicy policy) const;
 
   // Registers a listener for the window's events; it runs on the main thread.
   Status on_event(std::function<void(const WindowEvent&)> listener) const;

@@ -102,6 +102,9 @@ TEST_F(ProcessTest, BareNamesAreLookedUpInTheChildsPath) {
   write_file("other/shadowed", "#!/bin/sh\necho right\n", 0755);
   std::vector<std::string> env = {"PATH=/nonexistent:" + m_dir + ":" + other};
 
+  EXPECT_EQ(find_program({"shadowed", {}, std::nullopt, env}), other + "/shadowed");
+  EXPECT_EQ(find_program({"/bin/sh"}), "/bin/sh");
+  EXPECT_FALSE(find_program({"no-such-program", {}, std::nullopt, env}));
   auto probe = run_and_capture({"probe", {}, std::nullopt, env}, 1024);
   ASSERT_TRUE(probe.has_value()) << probe.error();
   EXPECT_EQ(probe->output, "found\n");

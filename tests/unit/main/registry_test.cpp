@@ -16,9 +16,7 @@ namespace {
 const std::set<std::string> kAdmittedWithoutRow = {"ulvo_devtools", "ulvo_private_window", "ulvo_set_options"};
 
 // Admitted names of the families still to be built.
-const std::set<std::string> kStillToBuild = {
-    "orvel_open_app_window", "orvel_open_window", "orvel_window_ctl", "tts_available", "tts_speak", "tts_stop",
-};
+const std::set<std::string> kStillToBuild = {};
 
 std::set<std::string> own_admitted_names() {
   auto table = config::AccessTable::resolve(config::app_capability(), config::build_manifest_table());

@@ -30,6 +30,12 @@ struct Command {
   std::optional<std::vector<std::string>> env;
 };
 
+// What a start of `command` would run: its program when that names a path, else the
+// first executable regular file of that name in the PATH it would be looked up in (an
+// empty entry is the working directory), as `which` finds it. Fails with the system's
+// text for ENOENT when there is none.
+ov::Result<std::string> find_program(const Command& command);
+
 // How a child ended.
 struct ExitStatus {
   enum class Kind { Exited, Signaled };

@@ -15,9 +15,6 @@ namespace {
 // Admitted names that no family answers: the framework replies "Command <name> not found".
 const std::set<std::string> kAdmittedWithoutRow = {"ulvo_devtools", "ulvo_private_window", "ulvo_set_options"};
 
-// Admitted names of the families still to be built.
-const std::set<std::string> kStillToBuild = {};
-
 std::set<std::string> own_admitted_names() {
   auto table = config::AccessTable::resolve(config::app_capability(), config::build_manifest_table());
   EXPECT_TRUE(table.has_value()) << (table ? "" : table.error());
@@ -41,11 +38,10 @@ TEST(Registry, EveryAdmittedNameHasARowAndEveryRowIsAdmitted) {
   const auto admitted = own_admitted_names();
   const auto rows = row_names();
   for (const auto& name : admitted) {
-    const bool expected_row = !kAdmittedWithoutRow.contains(name) && !kStillToBuild.contains(name);
+    const bool expected_row = !kAdmittedWithoutRow.contains(name);
     EXPECT_EQ(rows.contains(name), expected_row) << name;
   }
   for (const auto& name : rows) EXPECT_TRUE(admitted.contains(name)) << name << " has a row but is not admitted";
-  for (const auto& name : kStillToBuild) EXPECT_TRUE(admitted.contains(name)) << name;
 }
 
 TEST(Registry, EveryRowHasABodyAndWhatItsCheckNeeds) {

@@ -65,7 +65,18 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
  private:
   PtySession(uint32_t id, base::UniqueFd master, std::unique_ptr<base::ChildProcess> child, PtyEventSink sink,
              base::UniqueFd wake);
-  void run();  // the reader thread
+  // The reader thread and the steps of one turn of its loop (pty_reader.cpp).
+  struct ReaderLoop;
+  struct TurnWait;
+  void run();
+  void take_kill_request(ReaderLoop& loop);
+  void update_flow_control(ReaderLoop& loop);
+  bool hold_to_gather(ReaderLoop& loop, int master_fd);
+  TurnWait turn_wait(const ReaderLoop& loop, int master_fd, short master_events, bool held_to_gather);
+  void after_wait(ReaderLoop& loop, const TurnWait& wait);
+  void read_output(ReaderLoop& loop, int master_fd);
+  void emit_text(std::string text);
+  void announce_exit(ReaderLoop& loop);
   bool flush_input_locked();
   void close_master();
   void delivered(size_t bytes);

@@ -24,7 +24,7 @@ namespace ov {
 
 struct WindowEntry {
   std::string label;
-  GtkWidget* window = nullptr;     // GtkWindow
+  GtkWidget* window = nullptr;  // GtkWindow
   WebKitWebView* webview = nullptr;
   uint64_t id = 0;
   std::vector<std::function<void(const WindowEvent&)>> listeners;
@@ -68,14 +68,13 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Windows (registry reads are allowed from any thread; entries are used on the main thread).
   Result<Window> build_window(WindowSpec wanted);
   bool window_exists(const std::string& label);
-  WindowEntry* entry(const std::string& label);              // main thread
-  WindowEntry* entry_for_webview(WebKitWebView* webview);    // main thread
-  std::vector<WindowEntry*> entries();                        // main thread
-  void forget_window(const std::string& label);              // main thread
+  WindowEntry* entry(const std::string& label);            // main thread
+  WindowEntry* entry_for_webview(WebKitWebView* webview);  // main thread
+  std::vector<WindowEntry*> entries();                     // main thread
+  void forget_window(const std::string& label);            // main thread
 
   // Events.
-  void emit(const std::string* only_label, std::string name, nlohmann::json payload,
-            std::function<void()> delivered);
+  void emit(const std::string* only_label, std::string name, nlohmann::json payload, std::function<void()> delivered);
 
   WebKitWebContext* web_context() const { return m_web_context; }
   WebKitWebsiteDataManager* data_manager() const { return m_data_manager; }
@@ -100,7 +99,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   std::unordered_map<std::type_index, std::shared_ptr<void>> m_states;
 
   std::mutex m_labels_mutex;
-  std::vector<std::string> m_labels;  // labels of existing windows
+  std::vector<std::string> m_labels;                              // labels of existing windows
   std::map<std::string, std::unique_ptr<WindowEntry>> m_windows;  // main thread
   uint64_t m_next_window_id = 1;
 
@@ -125,6 +124,12 @@ const char* bridge_script();
 void run_builtin_command(AppCore* core, CommandCall call, const std::string& module, const std::string& command);
 // Window events from GTK.
 void connect_window_signals(AppCore* core, WindowEntry* entry);
+
+// Whether an address is a page of the application's own (the embedded files).
+bool is_own_page_address(const char* uri);
+enum class PageTrust { Own, Foreign };
+// Gives a webview what only the application's own pages may have, or takes it away.
+void set_own_page_trust(WebKitWebView* webview, PageTrust trust);
 
 }  // namespace ov
 

@@ -44,7 +44,10 @@ void PtySession::run() {
   ReaderLoop loop;
   for (;;) {
     take_kill_request(loop);
-    if (loop.exit_sent && m_child->reaped()) return;
+    if (loop.exit_sent && m_child->reaped()) {
+      reader_ended();
+      return;
+    }
     update_flow_control(loop);
 
     int master_fd = -1;
@@ -52,7 +55,7 @@ void PtySession::run() {
     {
       std::lock_guard lock(m_io);
       master_fd = m_master.get();
-      if (m_master && m_input_sent < m_input.size()) master_events |= POLLOUT;
+      if (m_master && !m_writes.empty()) master_events |= POLLOUT;
     }
     bool want_read = loop.reading && !loop.paused && m_gate_open;
     bool held_to_gather = want_read && master_fd >= 0 && hold_to_gather(loop, master_fd);
@@ -67,10 +70,7 @@ void PtySession::run() {
     after_wait(loop, wait);
     if (wait.master_slot < 0) continue;
     short revents = wait.fds[wait.master_slot].revents;
-    if (master_events & POLLOUT && revents & (POLLOUT | POLLERR | POLLHUP)) {
-      std::lock_guard lock(m_io);
-      flush_input_locked();
-    }
+    if (master_events & POLLOUT && revents & (POLLOUT | POLLERR | POLLHUP)) write_input();
     if (master_events & POLLIN && revents & (POLLIN | POLLERR | POLLHUP)) read_output(loop, master_fd);
   }
 }
@@ -144,6 +144,15 @@ void PtySession::after_wait(ReaderLoop& loop, const TurnWait& wait) {
     loop.kill_pending = false;
     m_child->signal(SIGKILL);
   }
+}
+
+// Queued input goes out as the shell reads; each write is answered when its last byte
+// has gone, or failed when the terminal refuses.
+void PtySession::write_input() {
+  std::unique_lock lock(m_io);
+  auto answers = flush_input_locked();
+  lock.unlock();
+  answer_all(std::move(answers));
 }
 
 // One read: its whole characters go out as one event; the end of the output (EIO once

@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "orvel/base/process.h"
 #include "orvel/base/result.h"
@@ -40,6 +43,11 @@ inline constexpr std::chrono::milliseconds kGatherWait{2};
 // From the hang-up signal to the kill signal when the child does not end.
 inline constexpr std::chrono::milliseconds kKillGrace{250};
 
+// Answers one write: once its whole text has gone to the terminal, or with the error
+// that stopped it (the terminal went, or the session ended first). Called exactly once,
+// on the writer's thread when the terminal takes the text at once, else on the reader's.
+using WriteDone = std::function<void(ov::Status)>;
+
 class PtySession : public std::enable_shared_from_this<PtySession> {
  public:
   // Builds the session; no thread runs yet.
@@ -54,9 +62,10 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
   ov::Status start_reader();
   void open_gate();
 
-  // Queues `data` for the shell's input behind anything still queued; never blocks. Fails
-  // only with the system's error when the terminal refuses input now.
-  ov::Status write(std::string_view data);
+  // Sends `data` to the shell's input behind anything still waiting, and answers `done`
+  // when it has gone. Never blocks: what the terminal cannot take now waits, with its
+  // answer, until the shell reads; the text is held once, and only until then.
+  void write(std::string data, WriteDone done);
   ov::Status resize(PtySize size);
   // Ends the session: reading stops at once and the end is announced if it was not yet,
   // the child gets SIGHUP and, after the grace time, SIGKILL.
@@ -74,11 +83,22 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
   bool hold_to_gather(ReaderLoop& loop, int master_fd);
   TurnWait turn_wait(const ReaderLoop& loop, int master_fd, short master_events, bool held_to_gather);
   void after_wait(ReaderLoop& loop, const TurnWait& wait);
+  void write_input();
   void read_output(ReaderLoop& loop, int master_fd);
   void emit_text(std::string text);
   void announce_exit(ReaderLoop& loop);
-  bool flush_input_locked();
+  // A write answered once the lock is released.
+  struct Answer {
+    WriteDone done;
+    ov::Status status;
+  };
+  static void answer_all(std::vector<Answer> answers);
+  // Sends what the terminal takes now; the writes that finished or failed are returned.
+  std::vector<Answer> flush_input_locked();
+  // Every waiting write fails with `error`; the queue is then empty.
+  std::vector<Answer> fail_writes_locked(const std::string& error);
   void close_master();
+  void reader_ended();
   void delivered(size_t bytes);
   void wake();
 
@@ -89,8 +109,13 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
 
   std::mutex m_io;  // guards the master's lifetime and the input queue
   base::UniqueFd m_master;
-  std::string m_input;
-  size_t m_input_sent = 0;
+  struct PendingWrite {
+    std::string text;
+    size_t sent = 0;
+    WriteDone done;
+  };
+  std::deque<PendingWrite> m_writes;  // in order; the front one may be partly sent
+  bool m_reader_done = false;         // nobody is left to send what waits
 
   std::atomic<bool> m_gate_open{false};
   std::atomic<bool> m_kill_requested{false};

@@ -56,9 +56,16 @@ ov::Result<Action> pty_write(ov::CommandCall& call) {
   OV_TRY(sessions, ov::args::state<PtySessions>(call, "state"));
   OV_TRY(id, ov::args::u32(call, "id"));
   OV_TRY(data, ov::args::text(call, "data"));
-  return reply_now([=, data = std::move(data)]() -> ov::Result<json> {
-    if (auto written = sessions->write(id, data); !written) return ov::fail(written.error());
-    return nullptr;
+  // Answered once the whole text has gone to the terminal: at once when the shell reads,
+  // later from the session's reader while it does not, so the main thread never waits.
+  return reply_later([sessions, id, data = std::move(data)](ov::Responder responder) mutable {
+    auto reply = std::make_shared<ov::Responder>(std::move(responder));
+    sessions->write(id, std::move(data), [reply](ov::Status written) {
+      if (written)
+        reply->resolve(nullptr);
+      else
+        reply->reject(written.error());
+    });
   });
 }
 

@@ -11,7 +11,7 @@ packages=(
 )
 test_packages=(
   googletest libgtest-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools openbox
-  xdotool xclip x11-utils openssl procps
+  xdotool xclip x11-utils openssl procps wmctrl
 )
 want=("${packages[@]}")
 [ "${1:-}" = "--test" ] && want+=("${test_packages[@]}")

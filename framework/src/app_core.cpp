@@ -102,8 +102,8 @@ void AppCore::init_engine() {
   const std::string& id = m_setup.context.identifier;
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
-  m_data_manager = webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory",
-                                                   cache_dir, nullptr);
+  m_data_manager =
+      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
   g_free(cache_dir);
   m_web_context = webkit_web_context_new_with_website_data_manager(m_data_manager);
@@ -123,6 +123,9 @@ void AppHandle::emit_to(std::string_view label, std::string_view name, nlohmann:
                         std::function<void()> delivered) const {
   std::string l(label);
   if (m_core) m_core->emit(&l, std::string(name), std::move(payload), std::move(delivered));
+}
+void AppHandle::emit_json(std::string_view name, std::string payload_json, std::function<void()> delivered) const {
+  if (m_core) m_core->emit_json(nullptr, std::string(name), std::move(payload_json), std::move(delivered));
 }
 void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
   m_core->manage(type, std::move(value));

@@ -43,8 +43,10 @@ struct EventDelivery {
 
 struct PendingEvent {
   uint64_t window_id;
-  std::string item;  // [ids, event] as JSON text
+  std::string ids;                           // the page's handler ids, as a JSON array
+  std::shared_ptr<const std::string> event;  // {"event":…,"payload":…}, shared by the webviews
   std::shared_ptr<EventDelivery> delivery;
+  size_t size() const { return ids.size() + event->size() + 3; }  // written as [ids,event]
 };
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
@@ -75,6 +77,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
   // Events.
   void emit(const std::string* only_label, std::string name, nlohmann::json payload, std::function<void()> delivered);
+  void emit_json(const std::string* only_label, std::string name, std::string payload_json,
+                 std::function<void()> delivered);
 
   WebKitWebContext* web_context() const { return m_web_context; }
   WebKitWebsiteDataManager* data_manager() const { return m_data_manager; }

@@ -1,15 +1,13 @@
 // The reader thread of one session: output to data events with flow control, queued
 // input to the terminal, the kill sequence, the child's reaping and the one exit event.
 // One turn of the loop takes its steps in order: a kill asked for, flow control, the
-// gathering of small output, the wait, the queued input, the read and its event.
+// gathered output that is due, the wait, the queued input, the read and its event.
 #include <poll.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <thread>
-#include <vector>
 
 #include "orvel/base/sys.h"
 #include "terminal/pty_session.h"
@@ -19,15 +17,17 @@ namespace orvel::terminal {
 
 struct PtySession::ReaderLoop {
   using Clock = std::chrono::steady_clock;
-  std::vector<char> buffer = std::vector<char>(kReadChunk);
-  std::string pending;  // at most the start of one character between reads
+  // Output read but not yet sent: while the receiver keeps up, at most the start of one
+  // character; while it is behind, what gathers for the next event. Each read lands
+  // straight behind it, and whole text leaves it without a copy.
+  std::string pending;
   bool reading = true;
   bool exit_sent = false;
   bool kill_seen = false;
   bool paused = false;
   bool kill_pending = false;  // SIGKILL still to come at kill_at
   Clock::time_point kill_at{};
-  Clock::time_point gather_until{};  // while output is left to gather; {} when not
+  Clock::time_point send_by{};  // when gathered output goes at the latest; {} when none
 };
 
 // What one turn waits for: the wake-up descriptor, the child's end, the master.
@@ -49,6 +49,7 @@ void PtySession::run() {
       return;
     }
     update_flow_control(loop);
+    send_due(loop);
 
     int master_fd = -1;
     short master_events = 0;
@@ -57,11 +58,9 @@ void PtySession::run() {
       master_fd = m_master.get();
       if (m_master && !m_writes.empty()) master_events |= POLLOUT;
     }
-    bool want_read = loop.reading && !loop.paused && m_gate_open;
-    bool held_to_gather = want_read && master_fd >= 0 && hold_to_gather(loop, master_fd);
-    if (want_read && !held_to_gather) master_events |= POLLIN;
+    if (loop.reading && !loop.paused && m_gate_open) master_events |= POLLIN;
 
-    TurnWait wait = turn_wait(loop, master_fd, master_events, held_to_gather);
+    TurnWait wait = turn_wait(loop, master_fd, master_events);
     if (!base::sys::poll_fds(std::span(wait.fds.data(), wait.count), wait.timeout)) {
       // poll itself failing (out of memory) is not worth spinning on.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -99,19 +98,13 @@ void PtySession::update_flow_control(ReaderLoop& loop) {
   if (!loop.paused && (backlog >= kBacklogPause || backlog_events >= kEventsPause)) loop.paused = true;
 }
 
-// Whether this turn leaves the output in the terminal to gather: only while the receiver
-// is behind, only while little waits there, and only until the gather deadline.
-bool PtySession::hold_to_gather(ReaderLoop& loop, int master_fd) {
-  if (m_backlog_events.load() < kGatherBehind) return false;
-  int waiting = 0;
-  if (ioctl(master_fd, FIONREAD, &waiting) != 0 || waiting >= kGatherBytes) return false;
-  auto now = ReaderLoop::Clock::now();
-  if (loop.gather_until == ReaderLoop::Clock::time_point{}) loop.gather_until = now + kGatherWait;
-  return now < loop.gather_until;
+// Gathered output goes once the receiver has taken in all it had, or at its deadline.
+void PtySession::send_due(ReaderLoop& loop) {
+  if (loop.send_by == ReaderLoop::Clock::time_point{}) return;
+  if (m_backlog_events.load() == 0 || ReaderLoop::Clock::now() >= loop.send_by) send_gathered(loop);
 }
 
-PtySession::TurnWait PtySession::turn_wait(const ReaderLoop& loop, int master_fd, short master_events,
-                                           bool held_to_gather) {
+PtySession::TurnWait PtySession::turn_wait(const ReaderLoop& loop, int master_fd, short master_events) {
   TurnWait wait;
   wait.master_events = master_events;
   wait.fds[wait.count++] = {m_wake.get(), POLLIN, 0};
@@ -131,7 +124,7 @@ PtySession::TurnWait PtySession::turn_wait(const ReaderLoop& loop, int master_fd
     wait.timeout = wait.timeout < 0 ? ms : std::min(wait.timeout, ms);
   };
   if (loop.kill_pending) wait_until(loop.kill_at);
-  if (held_to_gather) wait_until(loop.gather_until);
+  if (loop.send_by != ReaderLoop::Clock::time_point{}) wait_until(loop.send_by);
   return wait;
 }
 
@@ -155,11 +148,16 @@ void PtySession::write_input() {
   answer_all(std::move(answers));
 }
 
-// One read: its whole characters go out as one event; the end of the output (EIO once
-// nothing holds the slave side open) or a read error ends the reading.
+// One read: its whole characters go out at once while the receiver keeps up, else they
+// gather; the end of the output (EIO once nothing holds the slave side open) or a read
+// error ends the reading.
 void PtySession::read_output(ReaderLoop& loop, int master_fd) {
-  loop.gather_until = {};
-  auto n = base::sys::read_some(master_fd, loop.buffer);
+  std::expected<size_t, base::sys::IoError> n = 0;
+  size_t held = loop.pending.size();
+  loop.pending.resize_and_overwrite(held + kReadChunk, [&](char* bytes, size_t) {
+    n = base::sys::read_some(master_fd, std::span(bytes + held, kReadChunk));
+    return held + (n ? *n : 0);
+  });
   if (n && *n == 0) n = std::unexpected(base::sys::IoError{0});
   if (!n) {
     if (n.error().would_block()) return;
@@ -167,7 +165,17 @@ void PtySession::read_output(ReaderLoop& loop, int master_fd) {
     announce_exit(loop);
     return;
   }
-  loop.pending.append(loop.buffer.data(), *n);
+  if (m_backlog_events.load() == 0 || loop.pending.size() >= kEventBytes) {
+    send_gathered(loop);
+  } else if (loop.send_by == ReaderLoop::Clock::time_point{}) {
+    loop.send_by = ReaderLoop::Clock::now() + kGatherWait;
+  }
+}
+
+// Everything read that makes whole characters, as one event; the start of a character
+// cut short stays for the next read.
+void PtySession::send_gathered(ReaderLoop& loop) {
+  loop.send_by = {};
   emit_text(take_complete_text(loop.pending));
 }
 
@@ -183,10 +191,12 @@ void PtySession::emit_text(std::string text) {
   if (m_sink.data) m_sink.data(m_id, std::move(text), on_delivered);
 }
 
-// Once per session; bytes of a character that never completed are dropped.
+// Once per session, after what was gathered; bytes of a character that never completed
+// are dropped.
 void PtySession::announce_exit(ReaderLoop& loop) {
   if (loop.exit_sent) return;
   loop.exit_sent = true;
+  if (loop.send_by != ReaderLoop::Clock::time_point{}) send_gathered(loop);
   loop.pending.clear();
   if (m_sink.exit) m_sink.exit(m_id);
 }

@@ -137,7 +137,10 @@ void PtySession::reader_ended() {
 void PtySession::delivered(size_t bytes) {
   size_t before = m_backlog.fetch_sub(bytes);
   size_t events_before = m_backlog_events.fetch_sub(1);
-  if ((before > kBacklogResume && before - bytes <= kBacklogResume) || events_before == kEventsResume + 1) wake();
+  // The reader waits for these moments: reading may go on, or what it gathered may go.
+  if ((before > kBacklogResume && before - bytes <= kBacklogResume) || events_before == kEventsResume + 1 ||
+      events_before == 1)
+    wake();
 }
 
 }  // namespace orvel::terminal

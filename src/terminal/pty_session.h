@@ -22,24 +22,23 @@
 
 namespace orvel::terminal {
 
-// One read never takes more than this; each read is one data event.
+// One read never takes more than this.
 inline constexpr size_t kReadChunk = 16384;
 // Output emitted but not yet delivered above which reading stops, and below which it
 // starts again. The kernel's pty buffer then holds the producer back.
 inline constexpr size_t kBacklogPause = 2 * 1024 * 1024;
 inline constexpr size_t kBacklogResume = kBacklogPause / 2;
-// The same for the number of undelivered events: each costs the receiver far more than
-// its bytes when reads are small, and while reading waits the kernel gathers more output,
-// so the next reads come back fuller.
+// The same for the number of undelivered events.
 inline constexpr size_t kEventsPause = 256;
 inline constexpr size_t kEventsResume = kEventsPause / 2;
-// While this many events are still undelivered, output is left to gather in the
-// terminal's buffer until at least kGatherBytes wait there, or kGatherWait has passed:
-// a fast producer then makes fewer, fuller reads and so fewer events. Output that
-// arrives while the page keeps up is read at once.
-inline constexpr size_t kGatherBehind = 8;
-inline constexpr int kGatherBytes = 2048;
-inline constexpr std::chrono::milliseconds kGatherWait{2};
+// While the receiver keeps up (nothing emitted is still undelivered), each read goes out
+// at once. While it still has output in hand, reads gather into one event: sent when it
+// holds kEventBytes, when the receiver has taken in all it had, or kGatherWait after the
+// first byte gathered. A pty read rarely gives more than a few KiB, and every event has
+// a fixed cost in each process it passes, so a fast producer then makes a few large
+// events instead of many small ones, at no cost to the echo of a typed key.
+inline constexpr size_t kEventBytes = 64 * 1024;
+inline constexpr std::chrono::milliseconds kGatherWait{4};
 // From the hang-up signal to the kill signal when the child does not end.
 inline constexpr std::chrono::milliseconds kKillGrace{250};
 
@@ -80,11 +79,12 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
   void run();
   void take_kill_request(ReaderLoop& loop);
   void update_flow_control(ReaderLoop& loop);
-  bool hold_to_gather(ReaderLoop& loop, int master_fd);
-  TurnWait turn_wait(const ReaderLoop& loop, int master_fd, short master_events, bool held_to_gather);
+  void send_due(ReaderLoop& loop);
+  TurnWait turn_wait(const ReaderLoop& loop, int master_fd, short master_events);
   void after_wait(ReaderLoop& loop, const TurnWait& wait);
   void write_input();
   void read_output(ReaderLoop& loop, int master_fd);
+  void send_gathered(ReaderLoop& loop);
   void emit_text(std::string text);
   void announce_exit(ReaderLoop& loop);
   // A write answered once the lock is released.

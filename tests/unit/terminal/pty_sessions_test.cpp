@@ -367,7 +367,7 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   size_t held = s.recorder->held_events();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(s.recorder->held_events(), held) << "the reader went on reading";
-  EXPECT_LE(s.recorder->outstanding(), kBacklogPause + kReadChunk);
+  EXPECT_LE(s.recorder->outstanding(), kBacklogPause + kEventBytes + kReadChunk);
   EXPECT_LE(held, kEventsPause);
   EXPECT_EQ(s.recorder->exits(), 0);
 
@@ -382,7 +382,7 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   stop = true;
   page.join();
   ASSERT_TRUE(ended);
-  EXPECT_LE(s.recorder->max_outstanding(), kBacklogPause + kReadChunk);
+  EXPECT_LE(s.recorder->max_outstanding(), kBacklogPause + kEventBytes + kReadChunk);
   EXPECT_LE(s.recorder->max_held_events(), kEventsPause);
   std::string text = s.recorder->text();
   ASSERT_EQ(text.size(), kBytes);
@@ -396,7 +396,7 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   m_sessions.kill(s.id);
 }
 
-TEST_F(PtySessionsTest, WhileThePageIsBehindSmallWritesGatherIntoFullerReads) {
+TEST_F(PtySessionsTest, WhileThePageIsBehindSmallWritesGatherIntoFullerEvents) {
   // Three thousand short lines, each its own write.
   constexpr int kLines = 3000;
   auto s = start({.shell = script("drip", "stty -onlcr\nawk 'BEGIN { for (i = 0; i < " + std::to_string(kLines) +
@@ -406,9 +406,10 @@ TEST_F(PtySessionsTest, WhileThePageIsBehindSmallWritesGatherIntoFullerReads) {
   std::string expected;
   for (int i = 0; i < kLines; ++i) expected += "line " + std::to_string(i) + "\n";
   EXPECT_EQ(s.recorder->text(), expected);
-  // Once a few events wait for the page, each read waits for a fuller buffer (or a
-  // moment), so the events are far fewer than the writes.
-  EXPECT_LT(s.recorder->held_events(), kGatherBehind + expected.size() / kGatherBytes + 64u);
+  // The first event goes at once; while it waits for the page, what follows gathers into
+  // events of up to kEventBytes (or what came within the gather time), so the events are
+  // far fewer than the writes.
+  EXPECT_LT(s.recorder->events(), kLines / 10u);
   s.recorder->deliver_held();
   m_sessions.kill(s.id);
 }

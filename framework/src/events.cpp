@@ -47,12 +47,17 @@ GVariant* string_argument(std::string text) {
 }
 
 void send_batch(WebKitWebView* webview, std::string text, Batch* batch) {
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&args, "{sv}", "batch", string_argument(std::move(text)));
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&builder, "{sv}", "batch", string_argument(std::move(text)));
+  // Held by us for the call and released after it: the engine takes its own reference
+  // but never sinks a floating one, so handed over floating, every batch's text (all of
+  // a terminal's output) would stay in memory for good.
+  GVariant* args = g_variant_ref_sink(g_variant_builder_end(&builder));
   static const char body[] = "return window.__OV_IPC__.__dispatch(batch);";
-  webkit_web_view_call_async_javascript_function(webview, body, -1, g_variant_builder_end(&args), nullptr, nullptr,
-                                                 nullptr, on_batch_done, batch);
+  webkit_web_view_call_async_javascript_function(webview, body, -1, args, nullptr, nullptr, nullptr, on_batch_done,
+                                                 batch);
+  g_variant_unref(args);
 }
 
 // [[ids, event], ...] for events [first, last) of one webview.

@@ -251,7 +251,13 @@
     }
   };
 
+  // Marks of the start, for whoever measures it (the start-up benchmark).
+  function mark(name) {
+    try { if (win.performance && win.performance.mark) win.performance.mark(name); } catch (e) { /* no timeline */ }
+  }
+
   function start() {
+    mark('ov:start');
     wire();
     var listening = Promise.all([
       listen('pty-data', function (p) { return page.router.data(p); }),
@@ -260,11 +266,14 @@
     $('app').hidden = false;
     applyChrome();
     win.__ovTerm.ready = listening.then(function () {
+      mark('ov:listening');
       return invoke('pty_shells').then(function (reply) {
         page.shells = reply && Array.isArray(reply.shells) ? reply.shells : [];
       }, function () { page.shells = []; });
     }).then(function () {
+      mark('ov:shells');
       page.newTab();
+      mark('ov:tab');
       invoke('orvel_app_ready').catch(function () {});
     });
   }

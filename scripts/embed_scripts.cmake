@@ -1,6 +1,8 @@
 # Joins scripts, in order, into one C++ source whose function returns them as one text:
 # SOURCES (list), OUTPUT; optionally HEADER (included by the source), NAMESPACE and
-# FUNCTION, by default those of the page scripts (main/page_scripts.h, orvel, page_init_script).
+# FUNCTION, by default those of the page scripts (main/page_scripts.h, orvel, page_init_script);
+# ORVEL_MAKER_DOMAIN, the build setting written in for @ORVEL_MAKER_DOMAIN@.
+cmake_policy(SET CMP0053 NEW)  # "@NAME@" in this file is text, not a variable
 if(NOT DEFINED HEADER)
   set(HEADER "main/page_scripts.h")
 endif()
@@ -19,6 +21,13 @@ foreach(script ${SOURCES})
   get_filename_component(name ${script} NAME)
   list(APPEND names ${name})
 endforeach()
+if(DEFINED ORVEL_MAKER_DOMAIN)
+  string(REPLACE "@ORVEL_MAKER_DOMAIN@" "${ORVEL_MAKER_DOMAIN}" joined "${joined}")
+endif()
+string(FIND "${joined}" "@ORVEL_" unset_setting)
+if(NOT unset_setting EQUAL -1)
+  message(FATAL_ERROR "a script names a build setting that was not given")
+endif()
 string(FIND "${joined}" ")OVPAGE\"" clash)
 if(NOT clash EQUAL -1)
   message(FATAL_ERROR "a script contains the raw-string delimiter")

@@ -15,6 +15,13 @@ step() {
   echo "== $*"
 }
 
+step "format"
+if command -v clang-format >/dev/null 2>&1; then
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror || failed+=("format (make format)")
+else
+  failed+=("format: clang-format is missing")
+fi
+
 step "build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_WERROR=$werror >/dev/null &&
   cmake --build build -j "$jobs" || { echo "build failed"; exit 1; }

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <string>
+
 #include "orvel/base/nul.h"
 #include "orvel/base/sys.h"
 
@@ -14,13 +17,19 @@ ov::Result<BoundedRead> read_file_bounded(const std::string& path, size_t cap, F
 
 ov::Result<BoundedRead> read_file_bounded_at(int dir_fd, const std::string& path, size_t cap, FinalLink link) {
   OV_TRY_STATUS(refuse_nul(path));
-  int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // The path is first opened as a place only, which opens no device or FIFO; the file
+  // itself is opened for reading once it is known to be a regular one.
+  int flags = O_PATH | O_CLOEXEC;
   if (link == FinalLink::Refuse) flags |= O_NOFOLLOW;
-  UniqueFd fd(::openat(dir_fd, path.c_str(), flags));
-  if (!fd) return ov::fail(ov::last_os_error());
+  UniqueFd place(::openat(dir_fd, path.c_str(), flags));
+  if (!place) return ov::fail(ov::last_os_error());
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return ov::fail(ov::last_os_error());
+  if (::fstat(place.get(), &st) != 0) return ov::fail(ov::last_os_error());
+  if (S_ISLNK(st.st_mode)) return ov::fail(ov::os_error_text(ELOOP));
   if (!S_ISREG(st.st_mode)) return ov::fail(std::string(kNotRegularFileError));
+  const std::string reopen = "/proc/self/fd/" + std::to_string(place.get());
+  UniqueFd fd(::open(reopen.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return ov::fail(ov::last_os_error());
 
   BoundedRead out;
   // The size is a hint only: files under /proc report 0 and a file may grow meanwhile.

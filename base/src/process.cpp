@@ -84,10 +84,24 @@ struct ChildPlan {
   int fd_limit;
 };
 
+// The kernel's own sigaction record. The C library refuses the two real-time signals it
+// keeps for itself, yet an ignored disposition of theirs would survive exec, so the child
+// sets every signal through the system call.
+struct KernelSigaction {
+  void (*handler)(int);
+  unsigned long flags;
+  void (*restorer)();
+  unsigned long mask;
+};
+
+void default_dispositions() {
+  const KernelSigaction dfl{SIG_DFL, 0, nullptr, 0};
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+}
+
 [[noreturn]] void exec_child(const ChildPlan& plan) {
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  default_dispositions();
 
   int err = 0;
   if (plan.new_session && ::setsid() < 0) err = errno;
@@ -142,6 +156,8 @@ SpawnOptions streams_options(Streams streams) {
 }
 
 }  // namespace
+
+ov::Result<std::string> find_program(const Command& command) { return resolve_program(command); }
 
 SpawnOptions SpawnOptions::on_terminal(int slave) {
   SpawnOptions options;
@@ -304,12 +320,13 @@ ov::Result<WaitOutcome> run_and_wait(const Command& command, Streams streams,
 }
 
 ov::Result<Captured> run_and_capture(const Command& command, size_t cap,
-                                     std::optional<std::chrono::milliseconds> timeout) {
+                                     std::optional<std::chrono::milliseconds> timeout, CaptureStreams streams) {
   OV_TRY(pipe_ends, sys::pipe_cloexec());
   OV_TRY_STATUS(sys::set_nonblocking(pipe_ends.read.get()));
   SpawnOptions options;
   options.in = Stdio::null();
   options.out = options.err = Stdio::from(pipe_ends.write.get());
+  if (streams == CaptureStreams::Stdout) options.err = Stdio::null();
   OV_TRY(child, ChildProcess::spawn(command, options));
   pipe_ends.write.reset();
 

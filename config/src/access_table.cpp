@@ -22,16 +22,13 @@ bool any_matches(const std::vector<LabelPattern>& patterns, std::string_view lab
 
 }  // namespace
 
-std::string not_allowed_text(std::string_view key) {
-  return "Command " + std::string(key) + " not allowed by ACL";
-}
+std::string not_allowed_text(std::string_view key) { return "Command " + std::string(key) + " not allowed by ACL"; }
 
 Capability app_capability() {
   Capability c;
   c.identifier = "app-capability";
   c.local = true;
-  c.remote_origins = {std::string("https://") + settings::kAppHost,
-                      std::string("https://") + settings::kSecondHost,
+  c.remote_origins = {std::string("https://") + settings::kAppHost, std::string("https://") + settings::kSecondHost,
                       std::string("https://*.") + settings::kMakerDomain};
   c.windows = {"main", "orvel-battle-*", "private-*"};
   for (std::string_view command : app_command_names()) c.permissions.push_back(allow_identifier(command));
@@ -44,8 +41,7 @@ bool AccessContext::matches(ov::PageOrigin::Kind origin_kind, const PageAddress*
   return origin_kind == ov::PageOrigin::Kind::Remote && address && origin && origin->matches(*address);
 }
 
-ov::Result<AccessTable> AccessTable::resolve(const Capability& capability,
-                                             const ManifestTable& manifests) {
+ov::Result<AccessTable> AccessTable::resolve(const Capability& capability, const ManifestTable& manifests) {
   OV_TRY(expansion, expand_permissions(manifests, capability.permissions));
 
   // The entries once, copied under every key (compiled patterns are plain values).
@@ -73,8 +69,7 @@ ov::Result<AccessTable> AccessTable::resolve(const Capability& capability,
   return table;
 }
 
-ov::Result<AdmittingEntries> AccessTable::check_access(std::string_view key,
-                                                       std::string_view window_label,
+ov::Result<AdmittingEntries> AccessTable::check_access(std::string_view key, std::string_view window_label,
                                                        std::string_view webview_label,
                                                        const ov::PageOrigin& origin) const {
   // The page's address is parsed once; one that does not parse matches no remote origin.

@@ -17,12 +17,10 @@ bool all_digits(std::string_view s) {
 
 ov::Result<uint64_t> parse_number(std::string_view part, std::string_view what) {
   if (!all_digits(part)) return ov::fail(std::string(what) + " is not a decimal number");
-  if (part.size() > 1 && part[0] == '0')
-    return ov::fail(std::string(what) + " has a leading zero");
+  if (part.size() > 1 && part[0] == '0') return ov::fail(std::string(what) + " has a leading zero");
   uint64_t value = 0;
   auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-  if (ec != std::errc() || end != part.data() + part.size())
-    return ov::fail(std::string(what) + " is out of range");
+  if (ec != std::errc() || end != part.data() + part.size()) return ov::fail(std::string(what) + " is out of range");
   return value;
 }
 

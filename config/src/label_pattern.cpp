@@ -1,13 +1,36 @@
 #include "orvel/config/label_pattern.h"
 
-#include "utf8_chars.h"
+#include <vector>
+
+#include "orvel/base/utf8.h"
 
 namespace orvel::config {
+namespace {
+
+// The text as code points; each byte of an invalid sequence counts as one character of
+// its own, in a private range past U+10FFFF so it never equals a real character, and
+// matching stays total on any input.
+std::vector<char32_t> code_points(std::string_view s) {
+  std::vector<char32_t> out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    base::Utf8Step step = base::utf8_step(s, i);
+    if (step.kind == base::Utf8Step::Kind::Valid) {
+      out.push_back(step.code_point);
+    } else {
+      for (size_t k = 0; k < step.length; ++k) out.push_back(0x110000 + static_cast<unsigned char>(s[i + k]));
+    }
+    i += step.length;
+  }
+  return out;
+}
+
+}  // namespace
 
 ov::Result<LabelPattern> LabelPattern::compile(std::string_view text) {
   LabelPattern p;
   p.m_text = std::string(text);
-  std::vector<char32_t> cps = detail::code_points(text);
+  std::vector<char32_t> cps = code_points(text);
   for (size_t i = 0; i < cps.size(); ++i) {
     char32_t c = cps[i];
     Token t{};
@@ -73,7 +96,7 @@ bool LabelPattern::token_matches(const Token& t, char32_t c) const {
 }
 
 bool LabelPattern::matches(std::string_view label) const {
-  std::vector<char32_t> s = detail::code_points(label);
+  std::vector<char32_t> s = code_points(label);
   // Iterative wildcard matching: on a mismatch, let the last star take one more char.
   size_t ti = 0, si = 0;
   size_t star_t = std::string::npos, star_s = 0;

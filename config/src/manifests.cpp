@@ -9,20 +9,61 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array kAppCommands = {
-    "fm_copy"sv, "fm_list"sv, "fm_mkdir"sv, "fm_move"sv, "fm_new_file"sv, "fm_open"sv,
-    "fm_preview"sv, "fm_props"sv, "fm_rename"sv, "fm_roots"sv, "fm_search"sv, "fm_trash"sv,
-    "orvel_app_ready"sv, "orvel_gate_open"sv, "orvel_gate_show"sv, "orvel_open_app_window"sv,
-    "orvel_open_window"sv, "orvel_rd_info"sv, "orvel_rd_new_password"sv,
-    "orvel_rd_set_password"sv, "orvel_rd_start"sv, "orvel_signin_forget"sv,
-    "orvel_signin_forget_here"sv, "orvel_signin_mint"sv, "orvel_signin_share"sv,
-    "orvel_signin_state"sv, "orvel_tarnik_begin"sv, "orvel_tarnik_cancel"sv,
-    "orvel_tarnik_chunk"sv, "orvel_tarnik_install"sv, "orvel_tarnik_installed"sv,
-    "orvel_tarnik_launch"sv, "orvel_update_begin"sv, "orvel_update_chunk"sv,
-    "orvel_update_install"sv, "orvel_window_ctl"sv, "pty_kill"sv, "pty_resize"sv,
-    "pty_shells"sv, "pty_spawn"sv, "pty_write"sv, "sysmon_app_windows"sv, "sysmon_gpus"sv,
-    "sysmon_kill"sv, "sysmon_priority"sv, "sysmon_processes"sv, "sysmon_run"sv,
-    "sysmon_services"sv, "sysmon_snapshot"sv, "sysmon_startup"sv, "tts_available"sv,
-    "tts_speak"sv, "tts_stop"sv, "ulvo_devtools"sv, "ulvo_private_window"sv,
+    "fm_copy"sv,
+    "fm_list"sv,
+    "fm_mkdir"sv,
+    "fm_move"sv,
+    "fm_new_file"sv,
+    "fm_open"sv,
+    "fm_preview"sv,
+    "fm_props"sv,
+    "fm_rename"sv,
+    "fm_roots"sv,
+    "fm_search"sv,
+    "fm_trash"sv,
+    "orvel_app_ready"sv,
+    "orvel_gate_open"sv,
+    "orvel_gate_show"sv,
+    "orvel_open_app_window"sv,
+    "orvel_open_window"sv,
+    "orvel_rd_info"sv,
+    "orvel_rd_new_password"sv,
+    "orvel_rd_set_password"sv,
+    "orvel_rd_start"sv,
+    "orvel_signin_forget"sv,
+    "orvel_signin_forget_here"sv,
+    "orvel_signin_mint"sv,
+    "orvel_signin_share"sv,
+    "orvel_signin_state"sv,
+    "orvel_tarnik_begin"sv,
+    "orvel_tarnik_cancel"sv,
+    "orvel_tarnik_chunk"sv,
+    "orvel_tarnik_install"sv,
+    "orvel_tarnik_installed"sv,
+    "orvel_tarnik_launch"sv,
+    "orvel_update_begin"sv,
+    "orvel_update_chunk"sv,
+    "orvel_update_install"sv,
+    "orvel_window_ctl"sv,
+    "pty_kill"sv,
+    "pty_resize"sv,
+    "pty_shells"sv,
+    "pty_spawn"sv,
+    "pty_write"sv,
+    "sysmon_app_windows"sv,
+    "sysmon_gpus"sv,
+    "sysmon_kill"sv,
+    "sysmon_priority"sv,
+    "sysmon_processes"sv,
+    "sysmon_run"sv,
+    "sysmon_services"sv,
+    "sysmon_snapshot"sv,
+    "sysmon_startup"sv,
+    "tts_available"sv,
+    "tts_speak"sv,
+    "tts_stop"sv,
+    "ulvo_devtools"sv,
+    "ulvo_private_window"sv,
     "ulvo_set_options"sv,
 };
 static_assert(kAppCommands.size() == 56);
@@ -31,75 +72,171 @@ static_assert(kAppCommands.size() == 56);
 // default set allows the queries and the two internal toggles only.
 
 constexpr std::array kAppModule = {
-    "version"sv, "name"sv, kFrameworkVersionCommand, "identifier"sv, "app_show"sv,
-    "app_hide"sv, "fetch_data_store_identifiers"sv, "remove_data_store"sv,
-    "default_window_icon"sv, "set_app_theme"sv, "set_dock_visibility"sv, "bundle_type"sv,
-    "register_listener"sv, "remove_listener"sv, "supports_multiple_windows"sv,
+    "version"sv,
+    "name"sv,
+    kFrameworkVersionCommand,
+    "identifier"sv,
+    "app_show"sv,
+    "app_hide"sv,
+    "fetch_data_store_identifiers"sv,
+    "remove_data_store"sv,
+    "default_window_icon"sv,
+    "set_app_theme"sv,
+    "set_dock_visibility"sv,
+    "bundle_type"sv,
+    "register_listener"sv,
+    "remove_listener"sv,
+    "supports_multiple_windows"sv,
 };
 constexpr std::array kAppDefault = {
-    "version"sv, "name"sv, kFrameworkVersionCommand, "identifier"sv, "bundle_type"sv,
-    "register_listener"sv, "remove_listener"sv, "supports_multiple_windows"sv,
+    "version"sv,
+    "name"sv,
+    kFrameworkVersionCommand,
+    "identifier"sv,
+    "bundle_type"sv,
+    "register_listener"sv,
+    "remove_listener"sv,
+    "supports_multiple_windows"sv,
 };
 
 constexpr std::array kEventModule = {"listen"sv, "unlisten"sv, "emit"sv, "emit_to"sv};
 
-constexpr std::array kImageModule = {"new"sv, "from_bytes"sv, "from_path"sv, "rgba"sv,
-                                     "size"sv};
+constexpr std::array kImageModule = {"new"sv, "from_bytes"sv, "from_path"sv, "rgba"sv, "size"sv};
 
 constexpr std::array kMenuModule = {
-    "new"sv, "append"sv, "prepend"sv, "insert"sv, "remove"sv, "remove_at"sv, "items"sv,
-    "get"sv, "popup"sv, "create_default"sv, "set_as_app_menu"sv, "set_as_window_menu"sv,
-    "text"sv, "set_text"sv, "is_enabled"sv, "set_enabled"sv, "set_accelerator"sv,
-    "set_as_windows_menu_for_nsapp"sv, "set_as_help_menu_for_nsapp"sv, "is_checked"sv,
-    "set_checked"sv, "set_icon"sv,
+    "new"sv,
+    "append"sv,
+    "prepend"sv,
+    "insert"sv,
+    "remove"sv,
+    "remove_at"sv,
+    "items"sv,
+    "get"sv,
+    "popup"sv,
+    "create_default"sv,
+    "set_as_app_menu"sv,
+    "set_as_window_menu"sv,
+    "text"sv,
+    "set_text"sv,
+    "is_enabled"sv,
+    "set_enabled"sv,
+    "set_accelerator"sv,
+    "set_as_windows_menu_for_nsapp"sv,
+    "set_as_help_menu_for_nsapp"sv,
+    "is_checked"sv,
+    "set_checked"sv,
+    "set_icon"sv,
 };
 
-constexpr std::array kPathModule = {"resolve_directory"sv, "resolve"sv, "normalize"sv,
-                                    "join"sv, "dirname"sv, "extname"sv, "basename"sv,
-                                    "is_absolute"sv};
+constexpr std::array kPathModule = {"resolve_directory"sv, "resolve"sv, "normalize"sv, "join"sv,
+                                    "dirname"sv,           "extname"sv, "basename"sv,  "is_absolute"sv};
 
 constexpr std::array kResourcesModule = {"close"sv};
 
 constexpr std::array kTrayModule = {
-    "new"sv, "get_by_id"sv, "remove_by_id"sv, "set_icon"sv, "set_menu"sv, "set_tooltip"sv,
-    "set_title"sv, "set_visible"sv, "set_temp_dir_path"sv, "set_icon_as_template"sv,
-    "set_icon_with_as_template"sv, "set_show_menu_on_left_click"sv,
+    "new"sv,
+    "get_by_id"sv,
+    "remove_by_id"sv,
+    "set_icon"sv,
+    "set_menu"sv,
+    "set_tooltip"sv,
+    "set_title"sv,
+    "set_visible"sv,
+    "set_temp_dir_path"sv,
+    "set_icon_as_template"sv,
+    "set_icon_with_as_template"sv,
+    "set_show_menu_on_left_click"sv,
 };
 
 constexpr std::array kWebviewModule = {
-    "create_webview"sv, "create_webview_window"sv, "get_all_webviews"sv,
-    "webview_position"sv, "webview_size"sv, "print"sv, "webview_close"sv,
-    "set_webview_size"sv, "set_webview_position"sv, "set_webview_focus"sv,
-    "set_webview_auto_resize"sv, "set_webview_zoom"sv, "webview_hide"sv, "webview_show"sv,
-    "set_webview_background_color"sv, "clear_all_browsing_data"sv, "reparent"sv,
+    "create_webview"sv,
+    "create_webview_window"sv,
+    "get_all_webviews"sv,
+    "webview_position"sv,
+    "webview_size"sv,
+    "print"sv,
+    "webview_close"sv,
+    "set_webview_size"sv,
+    "set_webview_position"sv,
+    "set_webview_focus"sv,
+    "set_webview_auto_resize"sv,
+    "set_webview_zoom"sv,
+    "webview_hide"sv,
+    "webview_show"sv,
+    "set_webview_background_color"sv,
+    "clear_all_browsing_data"sv,
+    "reparent"sv,
     "internal_toggle_devtools"sv,
 };
-constexpr std::array kWebviewDefault = {"get_all_webviews"sv, "webview_position"sv,
-                                        "webview_size"sv, "internal_toggle_devtools"sv};
+constexpr std::array kWebviewDefault = {"get_all_webviews"sv, "webview_position"sv, "webview_size"sv,
+                                        "internal_toggle_devtools"sv};
 
 constexpr std::array kWindowQueries = {
-    "get_all_windows"sv, "scale_factor"sv, "inner_position"sv, "outer_position"sv,
-    "inner_size"sv, "outer_size"sv, "is_fullscreen"sv, "is_minimized"sv, "is_maximized"sv,
-    "is_focused"sv, "is_decorated"sv, "is_resizable"sv, "is_maximizable"sv,
-    "is_minimizable"sv, "is_closable"sv, "is_visible"sv, "is_enabled"sv, "title"sv,
-    "current_monitor"sv, "primary_monitor"sv, "monitor_from_point"sv,
-    "available_monitors"sv, "cursor_position"sv, "theme"sv, "is_always_on_top"sv,
-    "activity_name"sv, "scene_identifier"sv, "internal_toggle_maximize"sv,
+    "get_all_windows"sv,    "scale_factor"sv,
+    "inner_position"sv,     "outer_position"sv,
+    "inner_size"sv,         "outer_size"sv,
+    "is_fullscreen"sv,      "is_minimized"sv,
+    "is_maximized"sv,       "is_focused"sv,
+    "is_decorated"sv,       "is_resizable"sv,
+    "is_maximizable"sv,     "is_minimizable"sv,
+    "is_closable"sv,        "is_visible"sv,
+    "is_enabled"sv,         "title"sv,
+    "current_monitor"sv,    "primary_monitor"sv,
+    "monitor_from_point"sv, "available_monitors"sv,
+    "cursor_position"sv,    "theme"sv,
+    "is_always_on_top"sv,   "activity_name"sv,
+    "scene_identifier"sv,   "internal_toggle_maximize"sv,
 };
 constexpr std::array kWindowChanges = {
-    "create"sv, "set_resizable"sv, "set_enabled"sv, "set_maximizable"sv,
-    "set_minimizable"sv, "set_closable"sv, "set_title"sv, "maximize"sv, "unmaximize"sv,
-    "minimize"sv, "unminimize"sv, "show"sv, "hide"sv, "close"sv, "destroy"sv,
-    "set_decorations"sv, "set_shadow"sv, "set_effects"sv, "set_always_on_top"sv,
-    "set_always_on_bottom"sv, "set_visible_on_all_workspaces"sv,
-    "set_content_protected"sv, "set_size"sv, "set_min_size"sv, "set_max_size"sv,
-    "set_size_constraints"sv, "set_position"sv, "set_fullscreen"sv,
-    "set_simple_fullscreen"sv, "set_focus"sv, "set_focusable"sv, "set_skip_taskbar"sv,
-    "set_cursor_grab"sv, "set_cursor_visible"sv, "set_cursor_icon"sv,
-    "set_cursor_position"sv, "set_ignore_cursor_events"sv, "start_dragging"sv,
-    "start_resize_dragging"sv, "set_progress_bar"sv, "set_badge_count"sv,
-    "set_overlay_icon"sv, "set_badge_label"sv, "set_icon"sv, "set_title_bar_style"sv,
-    "set_theme"sv, "center"sv, "request_user_attention"sv, "toggle_maximize"sv,
+    "create"sv,
+    "set_resizable"sv,
+    "set_enabled"sv,
+    "set_maximizable"sv,
+    "set_minimizable"sv,
+    "set_closable"sv,
+    "set_title"sv,
+    "maximize"sv,
+    "unmaximize"sv,
+    "minimize"sv,
+    "unminimize"sv,
+    "show"sv,
+    "hide"sv,
+    "close"sv,
+    "destroy"sv,
+    "set_decorations"sv,
+    "set_shadow"sv,
+    "set_effects"sv,
+    "set_always_on_top"sv,
+    "set_always_on_bottom"sv,
+    "set_visible_on_all_workspaces"sv,
+    "set_content_protected"sv,
+    "set_size"sv,
+    "set_min_size"sv,
+    "set_max_size"sv,
+    "set_size_constraints"sv,
+    "set_position"sv,
+    "set_fullscreen"sv,
+    "set_simple_fullscreen"sv,
+    "set_focus"sv,
+    "set_focusable"sv,
+    "set_skip_taskbar"sv,
+    "set_cursor_grab"sv,
+    "set_cursor_visible"sv,
+    "set_cursor_icon"sv,
+    "set_cursor_position"sv,
+    "set_ignore_cursor_events"sv,
+    "start_dragging"sv,
+    "start_resize_dragging"sv,
+    "set_progress_bar"sv,
+    "set_badge_count"sv,
+    "set_overlay_icon"sv,
+    "set_badge_label"sv,
+    "set_icon"sv,
+    "set_title_bar_style"sv,
+    "set_theme"sv,
+    "center"sv,
+    "request_user_attention"sv,
+    "toggle_maximize"sv,
     "set_background_color"sv,
 };
 
@@ -176,8 +313,7 @@ ManifestTable build_manifest_table() {
     PermissionManifest m;
     for (std::string_view command : module.commands) add_pair(m, command);
     PermissionSet set{"default", "", {}};
-    for (std::string_view command : module.default_commands)
-      set.permissions.push_back(allow_identifier(command));
+    for (std::string_view command : module.default_commands) set.permissions.push_back(allow_identifier(command));
     m.default_set = std::move(set);
     table.emplace(manifest_name(module.name), std::move(m));
   }
@@ -206,23 +342,20 @@ struct Expander {
     const PermissionManifest& manifest = m->second;
     const PermissionSet* set = nullptr;
     if (identifier == "default" && manifest.default_set) set = &*manifest.default_set;
-    if (auto s = manifest.permission_sets.find(identifier); s != manifest.permission_sets.end())
-      set = &s->second;
+    if (auto s = manifest.permission_sets.find(identifier); s != manifest.permission_sets.end()) set = &s->second;
     if (set) {
       if (++depth > 16) return ov::fail("permission sets nest too deeply: " + identifier);
       for (const std::string& entry : set->permissions) {
         // A reference with a manifest prefix names another manifest; a bare one, this.
-        PermissionRef ref = entry.find(':') == std::string::npos
-                                ? PermissionRef{manifest_name, entry}
-                                : split_permission_ref(entry);
+        PermissionRef ref =
+            entry.find(':') == std::string::npos ? PermissionRef{manifest_name, entry} : split_permission_ref(entry);
         if (auto st = expand(ref.manifest, ref.identifier); !st) return st;
       }
       --depth;
       return {};
     }
     auto p = manifest.permissions.find(identifier);
-    if (p == manifest.permissions.end())
-      return ov::fail("unknown permission: " + manifest_name + ":" + identifier);
+    if (p == manifest.permissions.end()) return ov::fail("unknown permission: " + manifest_name + ":" + identifier);
     for (const std::string& c : p->second.allowed_commands) {
       std::string key = command_key(manifest_name, c);
       if (seen_allowed.insert(key).second) out.allowed.push_back(key);
@@ -237,8 +370,7 @@ struct Expander {
 
 }  // namespace
 
-ov::Result<Expansion> expand_permissions(const ManifestTable& table,
-                                         std::span<const std::string> refs) {
+ov::Result<Expansion> expand_permissions(const ManifestTable& table, std::span<const std::string> refs) {
   Expander e{table, {}, {}, {}};
   for (const std::string& r : refs) {
     PermissionRef ref = split_permission_ref(r);

@@ -90,8 +90,7 @@ ov::Result<OriginPattern> OriginPattern::compile(std::string_view text) {
 
   std::array<std::optional<std::string>, kComponents> parts;
   size_t colon = find_unescaped(text, ":/?#");
-  if (colon == std::string_view::npos || text[colon] != ':' || colon == 0 ||
-      text.substr(colon + 1, 2) != "//")
+  if (colon == std::string_view::npos || text[colon] != ':' || colon == 0 || text.substr(colon + 1, 2) != "//")
     return ov::fail("URL pattern must begin with scheme://host: " + p.m_text);
   parts[Protocol] = std::string(text.substr(0, colon));
 

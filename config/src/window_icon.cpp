@@ -68,10 +68,8 @@ constexpr Rgba pixel(int x, int y) {
     if (int c = dot_cover(x, y, 14, 6)) return blend({105, 209, 138, 255}, bar, c);
     return bar;
   }
-  if (in_chevron(x, y) || in_underscore(x, y))
-    return mix({138, 241, 139, 255}, {95, 190, 112, 255}, y - 13, 23 - 13);
-  return mix({50, 56, 75, 255}, {34, 38, 53, 255}, y - (kTitleBottom + 1),
-             kBottom - (kTitleBottom + 1));
+  if (in_chevron(x, y) || in_underscore(x, y)) return mix({138, 241, 139, 255}, {95, 190, 112, 255}, y - 13, 23 - 13);
+  return mix({50, 56, 75, 255}, {34, 38, 53, 255}, y - (kTitleBottom + 1), kBottom - (kTitleBottom + 1));
 }
 
 constexpr std::array<uint8_t, kWindowIconBytes> draw_icon() {

@@ -119,6 +119,13 @@ void AppHandle::exit(int code) const {
 void AppHandle::emit(std::string_view name, nlohmann::json payload, std::function<void()> delivered) const {
   if (m_core) m_core->emit(nullptr, std::string(name), std::move(payload), std::move(delivered));
 }
+void AppHandle::emit_ordered(std::string_view name, const nlohmann::ordered_json& payload,
+                             std::function<void()> delivered) const {
+  if (!m_core) return;
+  nlohmann::ordered_json event = {{"event", name}, {"payload", payload}};
+  m_core->emit_text(nullptr, std::string(name), event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+                    std::move(delivered));
+}
 void AppHandle::emit_to(std::string_view label, std::string_view name, nlohmann::json payload,
                         std::function<void()> delivered) const {
   std::string l(label);

@@ -19,6 +19,7 @@
 #include "ov/app.h"
 #include "ov/application.h"
 #include "ov/context.h"
+#include "window_geometry.h"
 
 namespace ov {
 
@@ -28,6 +29,11 @@ struct WindowEntry {
   WebKitWebView* webview = nullptr;
   uint64_t id = 0;
   std::vector<std::function<void(const WindowEvent&)>> listeners;
+  // A size asked for while the window was maximised or full screen: the window manager
+  // puts back the size from before when it leaves that state, so the size is asked for
+  // again once it has (and the window centred for it, when that was asked too).
+  std::optional<InnerSize> size_once_restored;
+  bool center_once_restored = false;
   // Event listeners of the current document: event name -> page handler ids.
   std::multimap<std::string, uint64_t> page_listeners;
 };
@@ -78,6 +84,9 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   // Events.
   void emit(const std::string* only_label, std::string name, nlohmann::json payload, std::function<void()> delivered);
   void emit_json(const std::string* only_label, std::string name, std::string payload_json,
+                 std::function<void()> delivered);
+  // The same with the event already written as its JSON text, {"event", "payload"}.
+  void emit_text(const std::string* only_label, std::string name, std::string event_text,
                  std::function<void()> delivered);
 
   WebKitWebContext* web_context() const { return m_web_context; }

@@ -15,15 +15,24 @@ std::string invalid(const CommandCall& call, std::string_view key, const std::st
 // How the JSON reader names what it found.
 std::string describe(const json& v) {
   switch (v.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-    case json::value_t::string: return "string " + v.dump(-1, ' ', false, json::error_handler_t::replace);
-    case json::value_t::number_integer: return "integer `" + std::to_string(v.get<int64_t>()) + "`";
-    case json::value_t::number_unsigned: return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
-    case json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case json::value_t::array: return "a sequence";
-    case json::value_t::object: return "a map";
-    default: return "a value";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+    case json::value_t::string:
+      return "string " + v.dump(-1, ' ', false, json::error_handler_t::replace);
+    case json::value_t::number_integer:
+      return "integer `" + std::to_string(v.get<int64_t>()) + "`";
+    case json::value_t::number_unsigned:
+      return "integer `" + std::to_string(v.get<uint64_t>()) + "`";
+    case json::value_t::number_float:
+      return "floating point `" + v.dump() + "`";
+    case json::value_t::array:
+      return "a sequence";
+    case json::value_t::object:
+      return "a map";
+    default:
+      return "a value";
   }
 }
 
@@ -54,13 +63,15 @@ Result<T> to_unsigned(const CommandCall& call, std::string_view key, const json&
   if (v.is_number_unsigned()) {
     uint64_t n = v.get<uint64_t>();
     if (n > std::numeric_limits<T>::max())
-      return fail(invalid(call, key, "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(tname)));
+      return fail(
+          invalid(call, key, "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(tname)));
     return static_cast<T>(n);
   }
   if (v.is_number_integer()) {
     int64_t n = v.get<int64_t>();
     if (n < 0 || static_cast<uint64_t>(n) > std::numeric_limits<T>::max())
-      return fail(invalid(call, key, "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(tname)));
+      return fail(
+          invalid(call, key, "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(tname)));
     return static_cast<T>(n);
   }
   return fail(invalid(call, key, type_error(v, tname)));

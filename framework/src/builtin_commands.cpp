@@ -50,8 +50,10 @@ Result<json> event_command(AppCore* core, CommandCall& call, const std::string& 
     std::string target;
     if (a && a->contains("target")) {
       const json& t = (*a)["target"];
-      if (t.is_string()) target = t.get<std::string>();
-      else if (t.is_object() && t.contains("label") && t["label"].is_string()) target = t["label"].get<std::string>();
+      if (t.is_string())
+        target = t.get<std::string>();
+      else if (t.is_object() && t.contains("label") && t["label"].is_string())
+        target = t["label"].get<std::string>();
     }
     if (target.empty()) return fail("command emit_to missing required key target");
     core->emit(&target, event, payload, {});
@@ -169,11 +171,16 @@ Result<json> path_command(CommandCall& call, const std::string& command) {
 
 void run_builtin_command(AppCore* core, CommandCall call, const std::string& module, const std::string& command) {
   Result<json> result = fail("Command " + command + " not found");
-  if (module == "event") result = event_command(core, call, command);
-  else if (module == "app") result = app_command(core, call, command);
-  else if (module == "window") result = window_command(core, call, command);
-  else if (module == "webview") result = webview_command(core, call, command);
-  else if (module == "path") result = path_command(call, command);
+  if (module == "event")
+    result = event_command(core, call, command);
+  else if (module == "app")
+    result = app_command(core, call, command);
+  else if (module == "window")
+    result = window_command(core, call, command);
+  else if (module == "webview")
+    result = webview_command(core, call, command);
+  else if (module == "path")
+    result = path_command(call, command);
   else if (module == "image" || module == "menu" || module == "resources" || module == "channels") {
     // Registered sets whose commands this shell never calls.
   } else {

@@ -31,14 +31,20 @@ void Responder::reject(std::string_view text) {
 }
 
 void Responder::reply(const Result<nlohmann::json>& result) {
-  if (result) resolve(*result);
-  else reject(result.error());
+  if (result)
+    resolve(*result);
+  else
+    reject(result.error());
 }
 
 CommandCall::CommandCall(AppHandle app, std::string name, std::optional<nlohmann::json> args,
                          std::vector<uint8_t> bytes, std::string window_label, Responder responder)
-    : m_app(std::move(app)), m_name(std::move(name)), m_args(std::move(args)), m_bytes(std::move(bytes)),
-      m_window_label(std::move(window_label)), m_responder(std::move(responder)) {}
+    : m_app(std::move(app)),
+      m_name(std::move(name)),
+      m_args(std::move(args)),
+      m_bytes(std::move(bytes)),
+      m_window_label(std::move(window_label)),
+      m_responder(std::move(responder)) {}
 
 Result<Window> CommandCall::window() const {
   auto win = m_app.window(m_window_label);

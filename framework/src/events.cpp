@@ -122,22 +122,27 @@ void AppCore::emit(const std::string* only_label, std::string name, nlohmann::js
 
 void AppCore::emit_json(const std::string* only_label, std::string name, std::string payload_json,
                         std::function<void()> delivered) {
-  std::optional<std::string> label;
-  if (only_label) label = *only_label;
   // Written on the caller's thread, so a producer's own thread pays for it rather than
   // the main loop: {"event":…,"payload":…}, keys in byte order.
   std::string quoted_name = nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  auto event_text = std::make_shared<std::string>();
-  event_text->reserve(quoted_name.size() + payload_json.size() + 22);
-  *event_text += "{\"event\":";
-  *event_text += quoted_name;
-  *event_text += ",\"payload\":";
-  *event_text += payload_json;
-  *event_text += '}';
+  std::string event_text;
+  event_text.reserve(quoted_name.size() + payload_json.size() + 22);
+  event_text += "{\"event\":";
+  event_text += quoted_name;
+  event_text += ",\"payload\":";
+  event_text += payload_json;
+  event_text += '}';
   payload_json = std::string();
+  emit_text(only_label, std::move(name), std::move(event_text), std::move(delivered));
+}
+
+void AppCore::emit_text(const std::string* only_label, std::string name, std::string event_text,
+                        std::function<void()> delivered) {
+  std::optional<std::string> label;
+  if (only_label) label = *only_label;
+  auto shared_text = std::make_shared<const std::string>(std::move(event_text));
   auto self = shared_from_this();
-  auto run = [self, label, name = std::move(name),
-              event_text = std::shared_ptr<const std::string>(std::move(event_text)),
+  auto run = [self, label, name = std::move(name), event_text = std::move(shared_text),
               delivered = std::move(delivered)]() mutable {
     auto delivery = std::make_shared<EventDelivery>();
     delivery->delivered = std::move(delivered);

@@ -6,6 +6,7 @@
 
 #include "app_core.h"
 #include "ov/command.h"
+#include "payload_json.h"
 
 namespace ov {
 namespace {
@@ -78,11 +79,18 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
   return v ? v : "";
 }
 
+// The body in one piece. A body the engine holds in memory tells its length, so a large
+// one (a download's chunk) is read into its place at once instead of grown and copied.
 std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
-  char buf[16384];
+  if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream)) &&
+      g_seekable_seek(G_SEEKABLE(stream), 0, G_SEEK_END, nullptr, nullptr)) {
+    const goffset length = g_seekable_tell(G_SEEKABLE(stream));
+    if (g_seekable_seek(G_SEEKABLE(stream), 0, G_SEEK_SET, nullptr, nullptr) && length > 0) body.reserve(length);
+  }
+  char buf[65536];
   for (;;) {
     gssize n = g_input_stream_read(stream, buf, sizeof buf, nullptr, nullptr);
     if (n <= 0) break;
@@ -131,9 +139,9 @@ Result<Payload> read_payload(WebKitURISchemeRequest* request, const std::string&
     return payload;
   }
   if (body.empty()) body = "{}";
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  if (parsed.is_discarded()) return fail("command " + key + ": the arguments are not valid JSON");
-  payload.args = std::move(parsed);
+  auto parsed = parse_payload(body);
+  if (!parsed) return fail("command " + key + ": the arguments are not valid JSON");
+  payload.args = std::move(*parsed);
   return payload;
 }
 

@@ -29,4 +29,17 @@ Status route_web_traffic(const AppHandle& app, const std::string& proxy_url, con
   return {};
 }
 
+Status use_mock_capture_devices(const AppHandle& app, const std::string& label) {
+  AppCore* core = app.core();
+  if (!core) return fail("no application");
+  auto done = on_main_and_wait<bool>(core, [core, label]() -> Result<bool> {
+    WindowEntry* e = core->entry(label);
+    if (!e) return fail("window `" + label + "` not found");
+    webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(e->webview), TRUE);
+    return true;
+  });
+  if (!done) return fail(done.error());
+  return {};
+}
+
 }  // namespace ov::testing

@@ -26,9 +26,12 @@ void apply_icon(AppCore* core, GtkWindow* window) {
   g_object_unref(pixbuf);
 }
 
-void add_document_start_script(WebKitUserContentManager* ucm, const char* source) {
-  WebKitUserScript* script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+void add_document_start_script(WebKitUserContentManager* ucm, const char* source,
+                               ScriptFrames frames = ScriptFrames::All) {
+  WebKitUserScript* script = webkit_user_script_new(
+      source,
+      frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(ucm, script);
   webkit_user_script_unref(script);
 }
@@ -37,7 +40,8 @@ void add_document_start_script(WebKitUserContentManager* ucm, const char* source
 WebKitWebView* make_webview(WebKitWebContext* context, const WindowSpec& wanted) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   add_document_start_script(ucm, bridge_script());
-  if (!wanted.init_script.empty()) add_document_start_script(ucm, wanted.init_script.c_str());
+  if (!wanted.init_script.empty())
+    add_document_start_script(ucm, wanted.init_script.c_str(), wanted.init_script_frames);
   auto* webview =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm, nullptr));
   g_object_unref(ucm);

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "app_core.h"
 
 namespace ov {
@@ -47,6 +49,22 @@ void connect_window_signals(AppCore* core, WindowEntry* entry) {
                           auto* d = static_cast<SignalData*>(data);
                           dispatch_event(d, WindowEventKind::Destroyed);
                           if (auto core = d->core.lock()) core->forget_window(d->label);
+                        }),
+                        make(), destroy_data, GConnectFlags(0));
+  g_signal_connect_data(entry->window, "window-state-event",
+                        G_CALLBACK(+[](GtkWidget* widget, GdkEventWindowState* ev, gpointer data) -> gboolean {
+                          auto* d = static_cast<SignalData*>(data);
+                          auto core = d->core.lock();
+                          WindowEntry* e = core ? core->entry(d->label) : nullptr;
+                          if (!e || !e->size_once_restored) return FALSE;
+                          if (ev->new_window_state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
+                            return FALSE;
+                          const InnerSize size = *e->size_once_restored;
+                          e->size_once_restored.reset();
+                          gtk_window_resize(GTK_WINDOW(widget), size.width, size.height);
+                          if (std::exchange(e->center_once_restored, false))
+                            center_on_monitor(GTK_WINDOW(widget), size);
+                          return FALSE;
                         }),
                         make(), destroy_data, GConnectFlags(0));
   // The trust of a page is decided per load: taken away when a load starts, given back

@@ -35,6 +35,11 @@ Result<T> window_query(const std::shared_ptr<AppCore>& core, const std::string& 
 
 GtkWindow* gw(WindowEntry* e) { return GTK_WINDOW(e->window); }
 
+bool maximized_or_fullscreen(WindowEntry* e) {
+  GdkWindow* window = gtk_widget_get_window(e->window);
+  return window && (gdk_window_get_state(window) & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN));
+}
+
 }  // namespace
 
 bool Window::exists() const { return m_core && m_core->window_exists(m_label); }
@@ -102,14 +107,27 @@ Status Window::minimize() const {
 }
 Status Window::set_size(double width, double height) const {
   return window_op(m_core, m_label, [width, height](WindowEntry* e) -> Status {
-    if (!(width >= 1) || !(height >= 1)) return fail("invalid window size");
-    gtk_window_resize(gw(e), static_cast<int>(width), static_cast<int>(height));
+    auto size = whole_size(width, height);
+    if (!size) return fail("invalid window size");
+    gtk_window_resize(gw(e), size->width, size->height);
+    e->size_once_restored.reset();
+    e->center_once_restored = false;
+    if (maximized_or_fullscreen(e)) e->size_once_restored = size;
     return {};
   });
 }
 Status Window::center() const {
   return window_op(m_core, m_label, [](WindowEntry* e) -> Status {
     center_on_monitor(gw(e));
+    return {};
+  });
+}
+Status Window::center_for_size(double width, double height) const {
+  return window_op(m_core, m_label, [width, height](WindowEntry* e) -> Status {
+    auto size = whole_size(width, height);
+    if (!size) return fail("invalid window size");
+    center_on_monitor(gw(e), size);
+    if (e->size_once_restored) e->center_once_restored = true;
     return {};
   });
 }

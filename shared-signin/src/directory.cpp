@@ -6,19 +6,15 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
-#include "orvel/signin/text.h"
+#include "orvel/base/env.h"
+#include "orvel/base/nul.h"
+#include "orvel/base/result.h"
+#include "orvel/base/utf8.h"
 
 namespace orvel::signin {
 namespace {
-
-std::optional<std::string_view> env_text(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
-  return std::string_view(value);
-}
 
 std::string join(std::string_view base, std::string_view name) {
   std::string out(base);
@@ -70,39 +66,22 @@ std::string shared_signin_dir_name(std::optional<std::string_view> home) {
 }
 
 std::string shared_signin_dir() {
-  if (auto dir = env_text("ORVEL_SIGNIN_DIR"); dir && !dir->empty()) return std::string(*dir);
+  if (auto dir = base::env_value("ORVEL_SIGNIN_DIR"); dir && !dir->empty()) return std::string(*dir);
   std::string_view base = "/tmp";
-  if (auto runtime = env_text("XDG_RUNTIME_DIR"); runtime && !runtime->empty())
+  if (auto runtime = base::env_value("XDG_RUNTIME_DIR"); runtime && !runtime->empty())
     base = *runtime;
-  else if (auto tmp = env_text("TMPDIR"); tmp && !tmp->empty())
+  else if (auto tmp = base::env_value("TMPDIR"); tmp && !tmp->empty())
     base = *tmp;
-  auto home = env_text("HOME");
-  if (home && !is_valid_utf8(*home)) home.reset();
+  auto home = base::env_value("HOME");
+  if (home && !base::is_valid_utf8(*home)) home.reset();
   return join(base, shared_signin_dir_name(home));
 }
 
-SharedDir::SharedDir(SharedDir&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
-
-SharedDir& SharedDir::operator=(SharedDir&& other) noexcept {
-  if (this != &other) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = std::exchange(other.m_fd, -1);
-    m_path = std::move(other.m_path);
-  }
-  return *this;
-}
-
-SharedDir::~SharedDir() {
-  if (m_fd >= 0) ::close(m_fd);
-}
-
 std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, DirCreate create) {
-  if (path.find('\0') != std::string::npos)
-    return std::unexpected(std::string("file name contained an unexpected NUL byte"));
-  if (path.empty()) return std::unexpected(os_error_text(ENOENT));
+  if (auto no_nul = base::refuse_nul(path); !no_nul) return std::unexpected(no_nul.error());
+  if (path.empty()) return std::unexpected(ov::os_error_text(ENOENT));
   if (create == DirCreate::IfMissing) {
-    if (int err = make_dirs(path); err != 0) return std::unexpected(os_error_text(err));
+    if (int err = make_dirs(path); err != 0) return std::unexpected(ov::os_error_text(err));
   }
   const bool shared = in_shared_place(path);
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0);
@@ -110,17 +89,27 @@ std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, D
   if (fd < 0) {
     const int err = errno;
     if (shared && (err == ELOOP || err == ENOTDIR)) return std::unexpected(std::string(kNotPrivate));
-    return std::unexpected(os_error_text(err));
+    return std::unexpected(ov::os_error_text(err));
   }
   SharedDir dir(fd, path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(os_error_text(errno));
+  if (::fstat(fd, &st) != 0) return std::unexpected(ov::os_error_text(errno));
+  // Writers create the directory and repair its mode; a reader changes nothing.
+  const bool repair = create == DirCreate::IfMissing;
+  const bool is_private = (st.st_mode & 07777) == 0700;
   if (!shared) {
-    if ((st.st_mode & 07777) != 0700) (void)::fchmod(fd, 0700);  // best effort
+    if (repair && !is_private) (void)::fchmod(fd, 0700);  // best effort
     return dir;
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(std::string(kNotPrivate));
-  if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) return std::unexpected(std::string(kNotPrivate));
+  if (!is_private) {
+    if (repair) {
+      if (::fchmod(fd, 0700) != 0) return std::unexpected(std::string(kNotPrivate));
+    } else if ((st.st_mode & 022) != 0) {
+      // Others may write there: nothing in it is trusted.
+      return std::unexpected(std::string(kNotPrivate));
+    }
+  }
   return dir;
 }
 

@@ -1,18 +1,15 @@
 #include "orvel/signin/enabled.h"
 
-#include <cstdlib>
-#include <string_view>
-
+#include "orvel/base/env.h"
 #include "orvel/signin/text.h"
 
 namespace orvel::signin {
 
 bool shared_signin_enabled() {
-  const char* value = std::getenv("ORVEL_SHARED_SIGNIN");
-  if (value == nullptr) return true;
-  const std::string_view text(value);
-  if (!is_valid_utf8(text)) return true;
-  return trim_unicode_white_space(text) != "0";
+  // Unset, or not text: on.
+  auto value = base::env_text("ORVEL_SHARED_SIGNIN");
+  if (!value) return true;
+  return trim_unicode_white_space(*value) != "0";
 }
 
 }  // namespace orvel::signin

@@ -4,7 +4,7 @@
 
 #include <libsecret/secret.h>
 
-#include "orvel/signin/text.h"
+#include "orvel/base/utf8.h"
 
 namespace orvel::signin {
 namespace {
@@ -94,7 +94,7 @@ std::expected<std::optional<std::string>, std::string> keyring_read(const Keyrin
   std::string text(bytes ? bytes : "", bytes ? length : 0);
   // A secret that is not text cannot be a record; reading it as none lets a sign-out
   // remove it instead of failing on it forever.
-  if (!is_valid_utf8(text)) return std::optional<std::string>{};
+  if (!base::is_valid_utf8(text)) return std::optional<std::string>{};
   return std::optional<std::string>(std::move(text));
 }
 

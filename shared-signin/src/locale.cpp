@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "orvel/base/ascii.h"
 #include "orvel/signin/text.h"
 
 namespace orvel::signin {
@@ -11,9 +12,7 @@ bool system_locale_is_persian(std::string_view locale) {
   std::string_view text = trim_unicode_white_space(locale);
   if (text.empty()) return false;
   text = text.substr(0, text.find_first_of("-.@_"));
-  std::string lang(text);
-  for (char& c : lang)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::string lang = base::ascii_lowered(text);
   static constexpr std::array<std::string_view, 5> kPersian = {"fa", "fas", "per", "pes", "prs"};
   for (std::string_view code : kPersian)
     if (lang == code) return true;

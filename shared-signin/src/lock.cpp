@@ -9,7 +9,8 @@
 #include <thread>
 #include <utility>
 
-#include "orvel/signin/text.h"
+#include "orvel/base/result.h"
+#include "orvel/base/unique_fd.h"
 
 namespace orvel::signin {
 
@@ -120,24 +121,24 @@ std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& di
 
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    const int fd = ::openat(shared->fd(), kLockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
+    base::UniqueFd fd(::openat(shared->fd(), kLockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd) {
       const std::string pid = std::to_string(::getpid()) + "\n";
-      ssize_t ignored = ::write(fd, pid.data(), pid.size());  // content is informative only
+      ssize_t ignored = ::write(fd.get(), pid.data(), pid.size());  // content is informative only
       (void)ignored;
       struct stat st {};
-      const int stat_err = ::fstat(fd, &st) == 0 ? 0 : errno;
-      ::close(fd);
+      const int stat_err = ::fstat(fd.get(), &st) == 0 ? 0 : errno;
+      fd.reset();
       if (stat_err != 0) {
         // Without its identity the file could not be released safely; give it back.
         (void)::unlinkat(shared->fd(), kLockName, 0);
-        return std::unexpected(LockFailure{LockFailure::Kind::Error, os_error_text(stat_err)});
+        return std::unexpected(LockFailure{LockFailure::Kind::Error, ov::os_error_text(stat_err)});
       }
       return LockAccess::make(std::move(*shared), std::move(path), st);
     }
     const int err = errno;
     if (err == EINTR) continue;
-    if (err != EEXIST) return std::unexpected(LockFailure{LockFailure::Kind::Error, os_error_text(err)});
+    if (err != EEXIST) return std::unexpected(LockFailure{LockFailure::Kind::Error, ov::os_error_text(err)});
     if (break_if_stale(shared->fd())) continue;
     if (std::chrono::steady_clock::now() - start >= timeout)
       return std::unexpected(LockFailure{LockFailure::Kind::TimedOut, {}});

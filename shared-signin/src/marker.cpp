@@ -8,7 +8,9 @@
 #include <limits>
 #include <random>
 
-#include "fd.h"
+#include "orvel/base/file_reader.h"
+#include "orvel/base/unique_fd.h"
+#include "orvel/base/utf8.h"
 #include "orvel/signin/text.h"
 
 namespace orvel::signin {
@@ -21,7 +23,7 @@ constexpr size_t kMaxMarkerBytes = 4096;
 }  // namespace
 
 int64_t parse_signed_out_at(std::string_view text) {
-  if (!is_valid_utf8(text)) return 0;
+  if (!base::is_valid_utf8(text)) return 0;
   text = trim_unicode_white_space(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -54,21 +56,10 @@ int64_t read_signed_out_at(const std::string& dir) {
 }
 
 int64_t read_signed_out_at(const SharedDir& dir) {
-  detail::Fd fd(::openat(dir.fd(), kMarkerName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return 0;
-  std::string text;
-  char buf[512];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return 0;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-    if (text.size() > kMaxMarkerBytes) return 0;
-  }
-  return parse_signed_out_at(text);
+  // Only a regular file is read, so a FIFO or device in its place cannot block the check.
+  auto read = base::read_file_bounded_at(dir.fd(), kMarkerName, kMaxMarkerBytes, base::FinalLink::Refuse);
+  if (!read || read->larger) return 0;
+  return parse_signed_out_at(read->bytes);
 }
 
 int64_t next_signed_out_at(int64_t now, int64_t previous) {
@@ -80,7 +71,7 @@ int write_signed_out_at(const SharedDir& dir, int64_t value) {
   thread_local std::mt19937_64 rng{std::random_device{}()};
   const std::string tmp =
       std::string(".") + kMarkerName + "." + std::to_string(::getpid()) + "." + std::to_string(rng()) + ".tmp";
-  detail::Fd fd(::openat(dir.fd(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  base::UniqueFd fd(::openat(dir.fd(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return errno;
   const std::string text = std::to_string(value) + "\n";
   size_t done = 0;

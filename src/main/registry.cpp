@@ -15,10 +15,15 @@
 // Each family defines `const Family& <name>_family();` in its own folder and is listed
 // here once.
 #define ORVEL_FAMILIES(X) \
+  X(store)                \
   X(ready)                \
   X(gate)                 \
   X(terminal)             \
-  X(signin)
+  X(signin)               \
+  X(files)                \
+  X(sysmon)               \
+  X(remote)               \
+  X(windows)
 
 namespace orvel {
 

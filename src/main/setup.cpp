@@ -4,6 +4,7 @@
 #include "main/ready.h"
 #include "main/registry.h"
 #include "signin/signin_start.h"
+#include "windows/main_webview.h"
 
 namespace orvel {
 
@@ -43,6 +44,8 @@ ov::Status setup_app(ov::AppHandle app, StartConfig config) {
                      ";\nwindow.__OV_BOOT_LANG=" + quoted_literal(lang) + ";\n" + std::string(page_init_script());
   auto main_window = app.build_window(std::move(main));
   if (!main_window) return ov::fail(main_window.error());
+
+  windows::setup_main_webview(*main_window, config.start_url);
 
   install_signout_check(*main_window, std::string(config.start_url));
   start_splash_close_thread(app);

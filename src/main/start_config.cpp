@@ -2,26 +2,15 @@
 
 #include <glib.h>
 
-#include <cstdlib>
-
 #include "orvel/base/address.h"
+#include "orvel/base/env.h"
+#include "orvel/base/glib_owners.h"
+#include "orvel/base/utf8.h"
 #include "orvel/build_settings.h"
 #include "orvel/signin/locale.h"
 #include "orvel/signin/text.h"
 
 namespace orvel {
-namespace {
-
-// An environment variable's value; nothing when unset or not UTF-8.
-std::optional<std::string> env_text(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v) return std::nullopt;
-  std::string s(v);
-  if (!signin::is_valid_utf8(s)) return std::nullopt;
-  return s;
-}
-
-}  // namespace
 
 std::string_view choose_start_url(int argc, char** argv) {
   std::string_view builtin(BUILTIN_START_URL);
@@ -36,10 +25,10 @@ std::string_view choose_start_url(int argc, char** argv) {
 
 std::string locale_app_title() {
   static const std::string persian = "\u067E\u0627\u06CC\u0627\u0646\u0647";
-  auto language = env_text("LANGUAGE");
+  auto language = base::env_text("LANGUAGE");
   std::optional<std::string> locale;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    auto v = env_text(name);
+    auto v = base::env_text(name);
     if (!v) continue;
     auto trimmed = signin::trim_unicode_white_space(*v);
     if (!trimmed.empty()) {
@@ -70,12 +59,11 @@ std::string locale_app_title() {
 
 std::string boot_language() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    auto v = env_text(name);
+    auto v = base::env_text(name);
     if (!v) continue;
     std::string cut = v->substr(0, v->find_first_of("_.-@"));
-    gchar* lower = g_utf8_strdown(cut.data(), static_cast<gssize>(cut.size()));
-    std::string result = lower ? lower : "";
-    g_free(lower);
+    base::GText lower(g_utf8_strdown(cut.data(), static_cast<gssize>(cut.size())));
+    std::string result = lower ? lower.get() : "";
     if (result.size() == 2) return result;
   }
   return "";
@@ -93,22 +81,16 @@ bool is_grapheme_extend(gunichar c) {
 
 std::string quoted_literal(std::string_view text) {
   std::string out = "\"";
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    if (*p == '\0') {  // the UTF-8 decoder does not take NUL bytes
-      out += "\\0";
-      ++p;
+  for (size_t pos = 0; pos < text.size();) {
+    base::Utf8Step step = base::utf8_step(text, pos);
+    const size_t next = pos + step.length;
+    if (step.kind != base::Utf8Step::Kind::Valid) {
+      // Not UTF-8: each maximal invalid subpart is written as one replacement character.
+      out += base::kReplacementCharacter;
+      pos = next;
       continue;
     }
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      // Not UTF-8: the byte is written as the replacement character.
-      out += "\uFFFD";
-      ++p;
-      continue;
-    }
-    const char* next = g_utf8_next_char(p);
+    const char32_t c = step.code_point;
     switch (c) {
       case 0:
         out += "\\0";
@@ -131,13 +113,13 @@ std::string quoted_literal(std::string_view text) {
       default:
         if (is_grapheme_extend(c) || !(c == ' ' || g_unichar_isgraph(c))) {
           char buf[16];
-          g_snprintf(buf, sizeof buf, "\\u{%x}", c);
+          g_snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
           out += buf;
         } else {
-          out.append(p, next);
+          out.append(text.substr(pos, step.length));
         }
     }
-    p = next;
+    pos = next;
   }
   out += "\"";
   return out;

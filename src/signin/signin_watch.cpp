@@ -6,16 +6,32 @@
 #include <system_error>
 #include <thread>
 
+#include "orvel/base/address.h"
+#include "orvel/build_settings.h"
 #include "orvel/signin/directory.h"
 #include "orvel/signin/marker.h"
+#include "ov/application.h"
 #include "signin/signin_log.h"
 #include "signin/signin_seen.h"
-#include "orvel/base/address.h"
 
 namespace orvel {
 
 namespace {
+
 constexpr std::chrono::milliseconds kWatchInterval{1500};
+
+// Whether the webview shows anything but the embedded pages.
+bool shows_platform_page(const ov::Window& webview) {
+  auto address = webview.current_url();
+  return address && !address->starts_with(std::string(ov::kAssetScheme) + "://");
+}
+
+}  // namespace
+
+bool is_platform_site(std::string_view site) {
+  const std::string_view domain = settings::kMakerDomain;
+  return site == domain ||
+         (site.size() > domain.size() && site.ends_with(domain) && site[site.size() - domain.size() - 1] == '.');
 }
 
 bool clear_and_load(const ov::Window& webview, std::optional<std::string> address) {
@@ -23,7 +39,7 @@ bool clear_and_load(const ov::Window& webview, std::optional<std::string> addres
   auto load = [target, address]() {
     if (address) (void)target.navigate(*address);
   };
-  if (webview.clear_browsing_data(load)) return true;
+  if (webview.clear_site_data(is_platform_site, load)) return true;
   // Clearing was not taken; still show the sign-in wall.
   return !address || webview.navigate(*address).has_value();
 }
@@ -33,8 +49,12 @@ bool signin_watch_step(const ov::Window& webview, const std::string& start_url) 
   if (marker > signed_out_at_seen().load()) {
     signed_out_at_seen().exchange(marker);
     signin_log("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
-    if (auto parsed = base::parse_address(start_url)) return clear_and_load(webview, parsed->text());
-    (void)clear_and_load(webview, std::nullopt);
+    // The embedded terminal is no page of the platform: it keeps its data, its address
+    // and its shells. A platform page goes to the start address, signed out.
+    std::optional<std::string> wall;
+    if (shows_platform_page(webview))
+      if (auto parsed = base::parse_address(start_url)) wall = parsed->text();
+    (void)clear_and_load(webview, wall);
   }
   // Liveness probe: the address of a webview that is gone cannot be read.
   return webview.current_url().has_value();

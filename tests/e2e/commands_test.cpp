@@ -48,8 +48,132 @@ TEST(Commands, RepliesInThisBuild) {
       {"pty_kill",
        {{"id", 4294967295u}},
        terminal ? json{{"ok", nullptr}} : json{{"err", state_error("pty_kill", "state")}}},
+      // The window family answers in every build.
+      {"orvel_window_ctl", {{"op", "hide"}}, {{"err", "orvel_window_ctl: unknown op"}}},
+      {"orvel_window_ctl", {{"width", 1}}, {{"err", "command orvel_window_ctl missing required key op"}}},
+      {"orvel_window_ctl",
+       {{"op", "size"}, {"height", "tall"}},
+       {{"err", "invalid args `height` for command `orvel_window_ctl`: "}},
+       true},
+      {"orvel_open_window", json::object(), {{"err", "command orvel_open_window missing required key url"}}},
+      {"orvel_open_window",
+       {{"url", std::string("http://") + orvel::settings::kAppHost + "/"}},
+       {{"err", "orvel_open_window: foreign host refused"}}},
+      {"orvel_open_window", {{"url", "no address"}}, {{"err", "orvel_open_window: bad address"}}},
+      {"orvel_open_app_window", {{"url", "no address"}}, {{"err", "bad address"}}},
+      {"tts_speak", {{"lang", "fa"}}, {{"err", "command tts_speak missing required key text"}}},
+      {"tts_speak",
+       {{"text", "x"}, {"rate", "fast"}},
+       {{"err", "invalid args `rate` for command `tts_speak`: "}},
+       true},
   };
   if (!terminal) calls.push_back({"pty_shells", json::object(), {{"err", terminal_guard}}});
+  // Downloads and installers answer in every build: arguments first, then the slot's state.
+  const std::vector<Call> store_calls = {
+      {"orvel_tarnik_begin", json::object(), {{"err", "command orvel_tarnik_begin missing required key filename"}}},
+      {"orvel_tarnik_begin", {{"filename", "archive.zip"}}, {{"err", "unsupported installer kind"}}},
+      {"orvel_tarnik_begin",
+       {{"filename", "a.exe"}, {"total", -1}},
+       {{"err", "invalid args `total` for command `orvel_tarnik_begin`: "}},
+       true},
+      {"orvel_tarnik_chunk", {{"data", "QU*D"}}, {{"err", "bad base64"}}},
+      {"orvel_tarnik_chunk", {{"data", "QUJD"}}, {{"err", "no download in progress"}}},
+      {"orvel_tarnik_cancel", json::object(), {{"ok", nullptr}}},
+      {"orvel_tarnik_install",
+       {{"kind", 5}},
+       {{"err", "invalid args `kind` for command `orvel_tarnik_install`: "}},
+       true},
+      {"orvel_tarnik_install", json::object(), {{"err", "no download in progress"}}},
+      {"orvel_tarnik_installed", json::object(), {{"ok", json::array()}}},
+      {"orvel_tarnik_launch", {{"path", "/usr/bin/xterm"}}, {{"err", "not a Orvel program"}}},
+      {"orvel_update_begin", {{"total", 3}}, {{"err", "command orvel_update_begin missing required key filename"}}},
+      {"orvel_update_chunk", {{"data", "QUJD"}}, {{"err", "no download in progress"}}},
+      {"orvel_update_install", json::object(), {{"err", "no download in progress"}}},
+  };
+  calls.insert(calls.end(), store_calls.begin(), store_calls.end());
+
+  // The file manager: argument errors in every build, then its guard, or its answers in
+  // its own build.
+  const bool files = build_is("app/file-manager");
+  const std::string files_guard = "file commands are only available in the File Manager app";
+  auto files_reply = [&](json ok) { return files ? json{{"ok", std::move(ok)}} : json{{"err", files_guard}}; };
+  auto files_error = [&](const std::string& err) { return json{{"err", files ? err : files_guard}}; };
+  calls.push_back({"fm_list", json::object(), {{"err", "command fm_list missing required key path"}}});
+  calls.push_back({"fm_search",
+                   {{"root", "/"}, {"query", "x"}, {"limit", -1}},
+                   {{"err", "invalid args `limit` for command `fm_search`: "}},
+                   true});
+  calls.push_back({"fm_search",
+                   {{"root", "/"}, {"query", "x"}, {"limit", 2.5}},
+                   {{"err", "invalid args `limit` for command `fm_search`: "}},
+                   true});
+  calls.push_back({"fm_copy",
+                   {{"sources", {"/a", 1}}, {"dest", "/x"}},
+                   {{"err", "invalid args `sources` for command `fm_copy`: "}},
+                   true});
+  calls.push_back({"fm_rename", {{"path", "/x"}}, {{"err", "command fm_rename missing required key name"}}});
+  calls.push_back({"fm_search",
+                   {{"root", "/nonexistent-orvel"}, {"query", "x"}, {"limit", 0}},
+                   files_reply({{"complete", false}, {"entries", json::array()}})});
+  calls.push_back({"fm_list", {{"path", "/nonexistent-orvel"}}, files_error("No such file or directory (os error 2)")});
+  calls.push_back({"fm_props", {{"path", "/nonexistent-orvel"}}, files_error("not found")});
+  calls.push_back(
+      {"fm_preview", {{"path", "/nonexistent-orvel"}}, files_error("No such file or directory (os error 2)")});
+  calls.push_back({"fm_new_file", {{"path", "/"}}, files_error("File exists (os error 17)")});
+  calls.push_back({"fm_mkdir", {{"path", "/"}}, files_error("File exists (os error 17)")});
+  calls.push_back({"fm_rename", {{"path", "/nonexistent-orvel"}, {"name", "a/b"}}, files_error("invalid name")});
+  calls.push_back({"fm_copy", {{"sources", json::array()}, {"dest", "/x"}}, files_reply({{"done", 0}})});
+  calls.push_back({"fm_move", {{"sources", {"/"}}, {"dest", "/x"}}, files_error("bad source")});
+  calls.push_back({"fm_trash", {{"paths", json::array()}}, files_reply({{"done", 0}})});
+  if (!files) {
+    calls.push_back({"fm_roots", json::object(), {{"err", files_guard}}});
+    calls.push_back({"fm_open", {{"path", "/x"}}, {{"err", files_guard}}});
+  }
+
+  // The system monitor: arguments first in every build; outside its build the rows that
+  // take the model answer the state error, the others the guard.
+  const bool sysmon = build_is("app/system-monitor");
+  const std::string sysmon_guard = "system monitor commands are only available in the System Monitor app";
+  calls.push_back({"sysmon_priority",
+                   {{"pid", -1}, {"level", "low"}},
+                   {{"err", "invalid args `pid` for command `sysmon_priority`: "}},
+                   true});
+  calls.push_back({"sysmon_run", json::object(), {{"err", "command sysmon_run missing required key cmd"}}});
+  if (sysmon) {
+    calls.push_back({"sysmon_kill",
+                     {{"pid", 5}, {"tree", "yes"}},
+                     {{"err", "invalid args `tree` for command `sysmon_kill`: "}},
+                     true});
+    calls.push_back({"sysmon_kill", {{"pid", 0}, {"tree", nullptr}}, {{"err", "this process cannot be ended"}}});
+  } else {
+    for (const char* name : {"sysmon_snapshot", "sysmon_processes", "sysmon_gpus"})
+      calls.push_back({name, json::object(), {{"err", state_error(name, "state")}}});
+    calls.push_back({"sysmon_kill", {{"pid", 5}, {"tree", "yes"}}, {{"err", state_error("sysmon_kill", "state")}}});
+    for (const char* name : {"sysmon_services", "sysmon_startup", "sysmon_app_windows"})
+      calls.push_back({name, json::object(), {{"err", sysmon_guard}}});
+    calls.push_back({"sysmon_priority", {{"pid", 7}, {"level", "low"}}, {{"err", sysmon_guard}}});
+    calls.push_back({"sysmon_run", {{"cmd", "true"}}, {{"err", sysmon_guard}}});
+  }
+
+  // The remote-desktop control: its password is decoded before its guard. No engine is
+  // installed where the tests run.
+  const bool remote = build_is("app/remote-desktop");
+  const std::string remote_guard = "not the remote-desktop app";
+  calls.push_back({"orvel_rd_set_password",
+                   json::object(),
+                   {{"err", "command orvel_rd_set_password missing required key password"}}});
+  calls.push_back({"orvel_rd_set_password",
+                   {{"password", 12345678}},
+                   {{"err", "invalid args `password` for command `orvel_rd_set_password`: "}},
+                   true});
+  const json engine_missing = {{"err", remote ? "engine not installed" : remote_guard}};
+  calls.push_back(
+      {"orvel_rd_info", json::object(), remote ? json{{"ok", {{"installed", false}}}} : json{{"err", remote_guard}}});
+  calls.push_back({"orvel_rd_new_password", json::object(), engine_missing});
+  calls.push_back(
+      {"orvel_rd_set_password", {{"password", "short"}}, {{"err", remote ? "bad password" : remote_guard}}});
+  calls.push_back({"orvel_rd_set_password", {{"password", "long enough"}}, engine_missing});
+  if (!remote) calls.push_back({"orvel_rd_start", json::object(), {{"err", remote_guard}}});
 
   e2e::App app;
   for (const Call& c : calls) {

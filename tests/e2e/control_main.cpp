@@ -103,11 +103,21 @@ void route_to_test_pages(const ov::AppHandle& app) {
   }
 }
 
+// OV_E2E_MOCK_CAPTURE: the main webview gets the engine's mock camera and microphone.
+void use_mock_capture(const ov::AppHandle& app) {
+  if (!std::getenv("OV_E2E_MOCK_CAPTURE")) return;
+  if (auto used = ov::testing::use_mock_capture_devices(app, "main"); !used) {
+    std::fprintf(stderr, "e2e: no mock capture devices: %s\n", used.error().c_str());
+    std::exit(3);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return orvel::program_main(argc, argv, [](ov::AppHandle app) {
     route_to_test_pages(app);
+    use_mock_capture(app);
     start_control(app);
   });
 }

@@ -89,7 +89,8 @@ App::~App() {
   if (m_control >= 0) close(m_control);
   std::error_code ec;
   if (!std::getenv("OV_E2E_KEEP")) {
-    if (m_own_home) std::filesystem::remove_all(m_dir, ec);
+    if (m_own_home)
+      std::filesystem::remove_all(m_dir, ec);
     else {
       std::filesystem::remove(m_stderr_path, ec);
       std::filesystem::remove(m_socket, ec);

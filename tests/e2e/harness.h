@@ -15,9 +15,9 @@
 namespace e2e {
 
 struct Launch {
-  std::vector<std::string> args;             // after the program name
-  std::map<std::string, std::string> env;    // added to or replacing the inherited ones
-  std::optional<std::string> home;           // reuse a HOME (a restart); a fresh one when empty
+  std::vector<std::string> args;           // after the program name
+  std::map<std::string, std::string> env;  // added to or replacing the inherited ones
+  std::optional<std::string> home;         // reuse a HOME (a restart); a fresh one when empty
 };
 
 class App {

@@ -12,6 +12,7 @@
 #include "orvel/signin/keyring.h"
 #include "orvel/signin/marker.h"
 #include "orvel/signin/record.h"
+#include "platform_pages.h"
 
 namespace {
 
@@ -36,11 +37,32 @@ class SigninScratch {
   std::string m_root;
 };
 
-e2e::Launch signin_on(const SigninScratch& scratch, std::optional<std::string> home = std::nullopt) {
+e2e::Launch signin_on(const SigninScratch& scratch, std::optional<std::string> home = std::nullopt,
+                      const e2e::PlatformPages* pages = nullptr) {
   e2e::Launch launch;
-  launch.env = {{"ORVEL_SHARED_SIGNIN", "1"}, {"ORVEL_SIGNIN_DIR", scratch.dir()}};
+  if (pages) launch.env = pages->env();
+  launch.env["ORVEL_SHARED_SIGNIN"] = "1";
+  launch.env["ORVEL_SIGNIN_DIR"] = scratch.dir();
   launch.home = home;
   return launch;
+}
+
+// A page of the platform's app host that keeps a value in its storage, and one that
+// reads it back; each posts its answer to the page that framed it.
+const std::string kAppHost = orvel::settings::kAppHost;
+void put_storage_pages(const e2e::PlatformPages& pages) {
+  pages.put(kAppHost, "/keep.html",
+            "<script>localStorage.setItem('platform', 'signed-in'); parent.postMessage('kept', '*');</script>");
+  pages.put(kAppHost, "/read.html", "<script>parent.postMessage(localStorage.getItem('platform'), '*');</script>");
+}
+
+// Frames `address` in the main page and returns what its page posts.
+json framed(e2e::App& app, const std::string& address) {
+  return app.eval(
+      "return await new Promise((resolve) => {"
+      " window.addEventListener('message', (e) => resolve(e.data), {once: true});"
+      " const f = document.createElement('iframe'); f.src = " +
+      json(address).dump() + "; document.body.appendChild(f); });");
 }
 
 // What another application does when it signs out: a newer marker.
@@ -64,6 +86,16 @@ json call(e2e::App& app, const std::string& expr) {
   return app.eval("return await " + expr + ".then((v) => ({ok: v}), (e) => ({err: e}));");
 }
 
+// Whether the platform page's stored value is gone within a few seconds.
+bool cleared_soon(e2e::App& app) {
+  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  do {
+    if (framed(app, "https://" + kAppHost + "/read.html").is_null()) return true;
+    std::this_thread::sleep_for(50ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 const std::string kStored = "return localStorage.getItem('ov-e2e-signin');";
 
 // Reopens the application on the same HOME: website data that was cleared is gone from
@@ -83,11 +115,47 @@ class SigninE2e : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(SigninE2e, SignoutElsewhereClearsTheMainPageAndLoadsTheStartAddress) {
+// The embedded terminal is no page of the platform: a sign-out elsewhere clears the
+// platform's data but leaves the terminal's page, its data and its shells.
+TEST_F(SigninE2e, SignoutElsewhereClearsThePlatformsDataAndKeepsTheTerminal) {
+  e2e::PlatformPages pages({kAppHost});
+  ASSERT_TRUE(pages.ready());
+  put_storage_pages(pages);
   SigninScratch scratch;
-  e2e::App app(signin_on(scratch));
+  e2e::App app(signin_on(scratch, std::nullopt, &pages));
   ASSERT_TRUE(app.wait_stderr("[orvel-signin] start: own sign-in (no-record)", 10s)) << app.stderr_text();
   app.eval("localStorage.setItem('ov-e2e-signin', 'kept'); return true;");
+  ASSERT_EQ(framed(app, "https://" + kAppHost + "/keep.html"), "kept");
+  const std::string page = app.address();
+  ASSERT_TRUE(page.starts_with("ov://")) << page;
+
+  sign_out_elsewhere(scratch);
+  EXPECT_TRUE(app.wait_stderr("signed out elsewhere: clearing this app's cookies and showing the sign-in wall", 3s));
+  // The clearing finishes after the log line.
+  EXPECT_TRUE(cleared_soon(app));
+  EXPECT_EQ(app.address(), page);
+  EXPECT_EQ(stored_after_restart(app, scratch), "kept");
+}
+
+// A platform page in "main" is signed out: its data is cleared and the start address
+// loaded.
+TEST_F(SigninE2e, SignoutElsewhereSendsAPlatformPageToTheStartAddress) {
+  e2e::PlatformPages pages({kAppHost});
+  ASSERT_TRUE(pages.ready());
+  put_storage_pages(pages);
+  const std::string platform_page = "https://" + kAppHost + "/app/page.html";
+  pages.put(kAppHost, "/app/page.html", "<p>platform page</p>");
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch, std::nullopt, &pages));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  ASSERT_EQ(framed(app, "https://" + kAppHost + "/keep.html"), "kept");
+  // Leaves the embedded page once the script has answered; from here on the test reads
+  // only the webview's address, since a script sent to a page being replaced may never
+  // be answered.
+  app.eval("setTimeout(() => { location.href = " + json(platform_page).dump() + "; }, 0); return true;");
+  const auto shown = std::chrono::steady_clock::now() + 5s;
+  while (app.address() != platform_page && std::chrono::steady_clock::now() < shown) std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(app.address(), platform_page);
 
   sign_out_elsewhere(scratch);
   const auto start = std::chrono::steady_clock::now();
@@ -95,8 +163,13 @@ TEST_F(SigninE2e, SignoutElsewhereClearsTheMainPageAndLoadsTheStartAddress) {
   // address in the main webview.
   ASSERT_TRUE(loads_start_address(app, 1500ms + 300ms)) << app.address();
   EXPECT_LE(std::chrono::steady_clock::now() - start, 1800ms);
-  EXPECT_TRUE(app.wait_stderr("signed out elsewhere: clearing this app's cookies and showing the sign-in wall", 1s));
-  EXPECT_EQ(stored_after_restart(app, scratch), nullptr);
+  EXPECT_TRUE(app.wait_stderr("signed out elsewhere", 1s));
+
+  // The platform's data is gone from disk: after a restart its page finds nothing.
+  const std::string home = app.home();
+  app.stop();
+  e2e::App again(signin_on(scratch, home, &pages));
+  EXPECT_EQ(framed(again, "https://" + kAppHost + "/read.html"), nullptr);
 }
 
 TEST_F(SigninE2e, PageDataLastsWithoutASignout) {
@@ -142,7 +215,33 @@ TEST_F(SigninE2e, ForgetHereSignsOutClearsAndLoadsTheBuiltInStartAddress) {
   // The marker this process wrote is already seen: the watcher does not act on it.
   std::this_thread::sleep_for(2000ms);
   EXPECT_EQ(app.stderr_text().find("signed out elsewhere"), std::string::npos);
-  EXPECT_EQ(stored_after_restart(app, scratch), nullptr);
+  // Only the platform's data is cleared: the embedded pages keep theirs.
+  EXPECT_EQ(stored_after_restart(app, scratch), "kept");
+}
+
+// Sign-in calls waiting for the device lock hold no task worker: more of them than there
+// are workers all give up together, after one lock wait, instead of in turns.
+TEST_F(SigninE2e, CallsWaitingForTheLockHoldNoWorker) {
+  SigninScratch scratch;
+  e2e::App app(signin_on(scratch));
+  ASSERT_TRUE(app.wait_stderr("start: own sign-in", 10s));
+  // Another application holds the lock (a fresh lock file), for longer than the calls wait.
+  std::filesystem::create_directories(scratch.dir());
+  std::ofstream(scratch.dir() + "/device.lock") << "1\n";
+  auto answers = app.eval(
+      "const start = performance.now();"
+      "const calls = Array.from({length: 12}, () => window.__OV_API__.invoke('orvel_signin_forget')"
+      "  .then((v) => ({ok: v}), (e) => ({err: e})).then((r) => ({r, at: performance.now() - start})));"
+      "return await Promise.all(calls);");
+  ASSERT_EQ(answers.size(), 12u) << answers.dump();
+  double first = 1e9, last = 0;
+  for (const auto& a : answers) {
+    EXPECT_EQ(a["r"], (json{{"err", "busy"}})) << a.dump();
+    first = std::min(first, a["at"].get<double>());
+    last = std::max(last, a["at"].get<double>());
+  }
+  // In turns, the calls past the workers' number would answer one whole lock wait later.
+  EXPECT_LT(last - first, 1500) << answers.dump();
 }
 
 TEST_F(SigninE2e, CommandReplies) {
@@ -218,7 +317,6 @@ TEST_F(SigninE2e, RegainingFocusChecksAtOnce) {
     std::this_thread::sleep_for(5ms);
   const auto watcher_step = std::chrono::steady_clock::now();
   ASSERT_EQ(count_of(app.stderr_text(), line), 1u);
-  ASSERT_TRUE(loads_start_address(app, 3s));
 
   // Between two watcher steps, a second sign-out and the window regaining focus: the
   // check runs on the focus, well before the watcher's next step.

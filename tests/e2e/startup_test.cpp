@@ -69,7 +69,8 @@ TEST(Startup, OwnPageCommandsAndGuards) {
   };
   EXPECT_EQ(call("window.__OV_API__.invoke('orvel_app_ready')"), (nlohmann::json{{"ok", nullptr}}));
   EXPECT_EQ(call("window.__OV_API__.invoke('orvel_gate_show')"), (nlohmann::json{{"ok", nullptr}}));
-  EXPECT_EQ(call("window.__OV_API__.invoke('ulvo_devtools')"), (nlohmann::json{{"err", "Command ulvo_devtools not found"}}));
+  EXPECT_EQ(call("window.__OV_API__.invoke('ulvo_devtools')"),
+            (nlohmann::json{{"err", "Command ulvo_devtools not found"}}));
   EXPECT_EQ(call("window.__OV_API__.invoke('plugin:window|set_size', {})"),
             (nlohmann::json{{"err", "Command plugin:window|set_size not allowed by ACL"}}));
   EXPECT_EQ(call("window.__OV_API__.invoke('plugin:window|is_decorated')"), (nlohmann::json{{"ok", true}}));

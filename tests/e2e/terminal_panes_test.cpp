@@ -24,7 +24,8 @@ int focus_index(e2e::App& app) {
 // Waits until every pane of the current tab runs a shell that has drawn its prompt.
 bool all_prompts(e2e::App& app) {
   return app.wait_true(
-      "const T = window.__ovTerm; return T.cur.panes.every((p) => p.pty != null && !p.dead && /[#$] *$/.test(T.text(p)));",
+      "const T = window.__ovTerm; return T.cur.panes.every((p) => p.pty != null && !p.dead && /[#$] "
+      "*$/.test(T.text(p)));",
       15s);
 }
 
@@ -137,9 +138,10 @@ TEST(TerminalPanes, SplitsTabsAndClosing) {
   // Closing the last tab opens a fresh one at once.
   auto first = app.eval("return window.__ovTerm.tabs[0].panes.map((p) => p.pty);");
   click(app, "#tabs .tab .tx");
-  ASSERT_TRUE(app.wait_true("const T = window.__ovTerm; return T.tabs.length === 1 && T.cur.panes.length === 1 &&"
-                            " T.cur.focus.pty === 8;",
-                            10s))
+  ASSERT_TRUE(
+      app.wait_true("const T = window.__ovTerm; return T.tabs.length === 1 && T.cur.panes.length === 1 &&"
+                    " T.cur.focus.pty === 8;",
+                    10s))
       << app.eval("return window.__ovTerm.tabs.map((t) => t.panes.map((p) => p.pty));");
   for (auto& id : first) EXPECT_TRUE(session_gone(app, id)) << "session " << id << " outlived its tab";
   ASSERT_TRUE(wait_prompt(app));

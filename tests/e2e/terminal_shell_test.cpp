@@ -19,9 +19,7 @@ class TerminalShell : public ::testing::Test {
     wait_ready(*s_app);
   }
   static void TearDownTestSuite() { s_app.reset(); }
-  void SetUp() override {
-    ASSERT_TRUE(wait_prompt(app())) << "the focused pane has no running shell";
-  }
+  void SetUp() override { ASSERT_TRUE(wait_prompt(app())) << "the focused pane has no running shell"; }
   static e2e::App& app() { return *s_app; }
   static std::unique_ptr<e2e::App> s_app;
 };
@@ -51,8 +49,9 @@ TEST_F(TerminalShell, TypedCommandsRunAndTheirOutputAppears) {
 
 TEST_F(TerminalShell, SessionCommandsFromThePage) {
   auto spawn = [&] { return call(app(), "pty_spawn", {{"shell", "/bin/sh"}, {"cols", 80}, {"rows", 24}}); };
-  app().eval("window.__exits = []; window.__unlistenExit = await window.__OV_API__.listen('pty-exit',"
-             " (ev) => { window.__exits.push(ev.payload.id); }); return true;");
+  app().eval(
+      "window.__exits = []; window.__unlistenExit = await window.__OV_API__.listen('pty-exit',"
+      " (ev) => { window.__exits.push(ev.payload.id); }); return true;");
 
   auto a = spawn();
   ASSERT_TRUE(a.contains("ok")) << a;
@@ -105,7 +104,8 @@ TEST_F(TerminalShell, AnEndedShellLeavesADeadPaneThatTheNextKeyCloses) {
   auto old = app().eval("return window.__ovTerm.cur.focus.pty;").get<unsigned>();
   run_line("exit");
   ASSERT_TRUE(app().wait_true("return window.__ovTerm.cur.focus.dead;", 10s)) << text(app());
-  EXPECT_TRUE(wait_line(app(), "[The shell has ended \u2014 press any key to close, or open a new tab.]")) << text(app());
+  EXPECT_TRUE(wait_line(app(), "[The shell has ended \u2014 press any key to close, or open a new tab.]"))
+      << text(app());
   EXPECT_TRUE(app().wait_true("return document.querySelector('.tab.on').classList.contains('dead');", 3s));
   // Still a session until the pane closes.
   EXPECT_NE(call(app(), "pty_resize", {{"id", old}, {"cols", 90}, {"rows", 20}}), (json{{"err", "no such terminal"}}));
@@ -113,17 +113,19 @@ TEST_F(TerminalShell, AnEndedShellLeavesADeadPaneThatTheNextKeyCloses) {
   // The next key closes the pane; it was the only pane of the only tab, so a fresh tab
   // with a new shell takes its place.
   key("x");
-  ASSERT_TRUE(app().wait_true("const T = window.__ovTerm; return T.tabs.length === 1 && T.cur.focus.pty != null && T.cur.focus.pty !== " +
-                                  std::to_string(old) + ";",
-                              10s));
+  ASSERT_TRUE(app().wait_true(
+      "const T = window.__ovTerm; return T.tabs.length === 1 && T.cur.focus.pty != null && T.cur.focus.pty !== " +
+          std::to_string(old) + ";",
+      10s));
   EXPECT_EQ(call(app(), "pty_resize", {{"id", old}, {"cols", 90}, {"rows", 20}}), (json{{"err", "no such terminal"}}))
       << "closing the dead pane did not end its session";
   ASSERT_TRUE(wait_prompt(app()));
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(wait_prompt(app())) << "the closing key reached a shell: " << text(app());
-  EXPECT_TRUE(app().wait_true("return document.activeElement.classList.contains('xterm-helper-textarea') &&"
-                              " window.__ovTerm.cur.focus.el.contains(document.activeElement);",
-                              5s));
+  EXPECT_TRUE(
+      app().wait_true("return document.activeElement.classList.contains('xterm-helper-textarea') &&"
+                      " window.__ovTerm.cur.focus.el.contains(document.activeElement);",
+                      5s));
   run_line("echo fresh-$((3*3))");
   EXPECT_TRUE(wait_line(app(), "fresh-9")) << text(app());
 }

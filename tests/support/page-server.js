@@ -6,12 +6,20 @@
 // is answered with the file DIR/site/HOST/PATH (PATH ending in "/" means index.html),
 // else 404. Every request appends {scheme, host, method, path} to DIR/requests.jsonl.
 // The ports go to DIR/ports.json once both servers listen: {"proxy": N, "https": M}.
+//
+// Downloads: DIR/routes.json, when present, maps "HOST PATH" to a made-up body, read at
+// each request: {"bytes": N (byte i is (i + seed) % 251), "seed", "status", "length"
+// (false: no Content-Length, the body chunked), "gzip" (coded, Content-Length the coded
+// size), "redirect" (an address for a 302), "rate" (bytes per second), "stallAfter" (bytes
+// sent before the server goes silent), "cutAfter" (bytes sent before it drops the
+// connection), "cors" (the requesting origin may read it, with its credentials)}.
 "use strict";
 const fs = require("fs");
 const http = require("http");
 const https = require("https");
 const net = require("net");
 const path = require("path");
+const zlib = require("zlib");
 
 const dir = process.argv[2];
 if (!dir) {
@@ -28,6 +36,97 @@ const types = {
   ".png": "image/png",
 };
 
+function routeFor(host, pathname) {
+  let routes;
+  try {
+    routes = JSON.parse(fs.readFileSync(path.join(dir, "routes.json"), "utf8"));
+  } catch (e) {
+    return null;
+  }
+  return routes[host + " " + pathname] || null;
+}
+
+// The bytes [from, to) of a made-up body: slices of one buffer that repeats the pattern,
+// so a fast download costs the server no work per byte.
+const BLOCK = 64 * 1024;
+const pattern = Buffer.allocUnsafe(251 + BLOCK);
+for (let i = 0; i < pattern.length; i++) pattern[i] = i % 251;
+function madeUp(from, to, seed) {
+  const parts = [];
+  for (let at = from; at < to; at += BLOCK) {
+    const start = (at + seed) % 251;
+    parts.push(pattern.subarray(start, start + Math.min(BLOCK, to - at)));
+  }
+  return parts.length === 1 ? parts[0] : Buffer.concat(parts);
+}
+
+function serveRoute(route, req, res) {
+  if (route.cors && req.headers.origin) {
+    res.setHeader("access-control-allow-origin", req.headers.origin);
+    res.setHeader("access-control-allow-credentials", "true");
+  }
+  if (route.redirect) {
+    res.writeHead(302, { location: route.redirect }).end();
+    return;
+  }
+  const total = route.bytes || 0;
+  const seed = route.seed || 0;
+  const headers = { "content-type": "application/octet-stream" };
+  if (route.gzip) {
+    const coded = zlib.gzipSync(madeUp(0, total, seed));
+    headers["content-encoding"] = "gzip";
+    headers["content-length"] = String(coded.length);
+    res.writeHead(route.status || 200, headers).end(coded);
+    return;
+  }
+  if (route.length !== false) headers["content-length"] = String(total);
+  res.writeHead(route.status || 200, headers);
+  const block = BLOCK;
+  const stopAt = Math.min(total, route.stallAfter ?? route.cutAfter ?? total);
+  let sent = 0;
+  let allowance = 0;
+  let lastTick = Date.now();
+  let timer = null;
+  let waiting = false;
+  let done = false;
+  const finish = () => {
+    if (done) return;
+    done = true;
+    if (timer) clearInterval(timer);
+    if (route.cutAfter !== undefined) res.socket && res.socket.destroy();
+    else if (route.stallAfter === undefined) res.end();
+  };
+  // As fast as the client takes it, or at `rate` bytes per second in 10 ms steps.
+  const pump = () => {
+    if (waiting || done) return;
+    while (sent < stopAt) {
+      let n = Math.min(block, stopAt - sent);
+      if (route.rate) {
+        const now = Date.now();
+        allowance = Math.min(allowance + ((now - lastTick) * route.rate) / 1000, route.rate / 10);
+        lastTick = now;
+        n = Math.min(n, Math.floor(allowance));
+        if (n <= 0) return;
+        allowance -= n;
+      }
+      const more = res.write(madeUp(sent, sent + n, seed));
+      sent += n;
+      if (!more) {
+        waiting = true;
+        res.once("drain", () => { waiting = false; pump(); });
+        return;
+      }
+    }
+    finish();
+  };
+  res.on("close", () => {
+    done = true;
+    if (timer) clearInterval(timer);
+  });
+  if (route.rate) timer = setInterval(pump, 10);
+  pump();
+}
+
 function serve(scheme, req, res) {
   let host = (req.headers.host || "").replace(/:\d+$/, "").toLowerCase();
   let target = req.url;
@@ -39,6 +138,11 @@ function serve(scheme, req, res) {
   const pathname = decodeURIComponent(target.split("?")[0]);
   fs.appendFileSync(path.join(dir, "requests.jsonl"),
                     JSON.stringify({ scheme, host, method: req.method, path: target }) + "\n");
+  const route = routeFor(host, pathname);
+  if (route) {
+    serveRoute(route, req, res);
+    return;
+  }
   const root = path.join(dir, "site", host);
   const file = path.join(root, pathname.endsWith("/") ? pathname + "index.html" : pathname);
   if (!file.startsWith(root + path.sep)) {

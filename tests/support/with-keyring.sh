@@ -27,4 +27,12 @@ password="${OV_TEST_KEYRING_PASSWORD:-test-keyring}"
 eval "$(printf '%s' "$password" | gnome-keyring-daemon --unlock --components=secrets)"
 export GNOME_KEYRING_CONTROL
 
+# The daemon claims the Secret Service's name on the bus a moment after it answers; a
+# client that comes first would start a second daemon, which has no unlocked keyring.
+for _ in $(seq 100); do
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && break
+  sleep 0.05
+done
+
 "$@"

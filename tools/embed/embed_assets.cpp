@@ -108,10 +108,14 @@ int main(int argc, char** argv) {
   std::string manifest, output, function;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string opt = argv[i];
-    if (opt == "--manifest") manifest = argv[i + 1];
-    else if (opt == "--output") output = argv[i + 1];
-    else if (opt == "--function") function = argv[i + 1];
-    else return fail("unknown option " + opt);
+    if (opt == "--manifest")
+      manifest = argv[i + 1];
+    else if (opt == "--output")
+      output = argv[i + 1];
+    else if (opt == "--function")
+      function = argv[i + 1];
+    else
+      return fail("unknown option " + opt);
   }
   if (manifest.empty() || output.empty() || function.empty())
     return fail("usage: embed_assets --manifest LIST --output FILE.cpp --function ns::name");
@@ -159,8 +163,9 @@ int main(int argc, char** argv) {
     e.stream = it->second;
   }
   if (!missing.empty()) {
-    std::string text = "missing front-end files (the front end in frontend/, the npm packages "
-                       "through `npm ci` at the repository root):";
+    std::string text =
+        "missing front-end files (the front end in frontend/, the npm packages "
+        "through `npm ci` at the repository root):";
     for (const auto& m : missing) text += "\n  " + m;
     return fail(text);
   }
@@ -185,16 +190,15 @@ int main(int argc, char** argv) {
   }
   out << "constexpr orvel::config::EmbeddedFile kFiles[] = {\n";
   for (const auto& [key, e] : entries)
-    out << "    {" << quoted(key) << ", kStream" << e.stream << ", sizeof kStream" << e.stream << ", "
-        << e.plain_size << "},\n";
+    out << "    {" << quoted(key) << ", kStream" << e.stream << ", sizeof kStream" << e.stream << ", " << e.plain_size
+        << "},\n";
   out << "};\n\n";
   if (hash_keys.empty()) {
     out << "constexpr std::span<const orvel::config::CspHash> kHashes;\n\n";
   } else {
     out << "constexpr orvel::config::CspHash kHashes[] = {\n";
     for (const auto& k : hash_keys)
-      out << "    {orvel::config::CspHashKind::Script, " << quoted(hashes_by_key[k]) << ", " << quoted(k)
-          << "},\n";
+      out << "    {orvel::config::CspHashKind::Script, " << quoted(hashes_by_key[k]) << ", " << quoted(k) << "},\n";
     out << "};\n\n";
   }
   out << "constexpr orvel::config::EmbeddedTable kTable{kFiles, kHashes};\n\n}  // namespace\n\n";
@@ -210,7 +214,6 @@ int main(int argc, char** argv) {
     if (!f) return fail("cannot write " + tmp);
   }
   if (std::rename(tmp.c_str(), output.c_str()) != 0) return fail("cannot rename " + tmp + " to " + output);
-  std::cout << "embed_assets: " << entries.size() << " keys, " << streams.size() << " streams -> " << output
-            << "\n";
+  std::cout << "embed_assets: " << entries.size() << " keys, " << streams.size() << " streams -> " << output << "\n";
   return 0;
 }

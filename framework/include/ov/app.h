@@ -38,6 +38,9 @@ class AppHandle {
   // handled the event (a listener returning a promise counts when it settles), or at
   // once when no webview listens.
   void emit(std::string_view name, nlohmann::json payload, std::function<void()> delivered = {}) const;
+  // The same with a payload whose keys keep the order they were written in.
+  void emit_ordered(std::string_view name, const nlohmann::ordered_json& payload,
+                    std::function<void()> delivered = {}) const;
   // The same, to the webviews of one window only.
   void emit_to(std::string_view label, std::string_view name, nlohmann::json payload,
                std::function<void()> delivered = {}) const;

@@ -41,8 +41,8 @@ class Responder {
 
 class CommandCall {
  public:
-  CommandCall(AppHandle app, std::string name, std::optional<nlohmann::json> args,
-              std::vector<uint8_t> bytes, std::string window_label, Responder responder);
+  CommandCall(AppHandle app, std::string name, std::optional<nlohmann::json> args, std::vector<uint8_t> bytes,
+              std::string window_label, Responder responder);
   CommandCall(CommandCall&&) noexcept = default;
   CommandCall& operator=(CommandCall&&) noexcept = default;
 

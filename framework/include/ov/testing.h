@@ -16,4 +16,8 @@ namespace ov::testing {
 Status route_web_traffic(const AppHandle& app, const std::string& proxy_url, const std::string& certificate_path,
                          const std::vector<std::string>& hosts);
 
+// Gives the webview of window `label` the engine's mock camera and microphone in place of
+// real capture devices.
+Status use_mock_capture_devices(const AppHandle& app, const std::string& label);
+
 }  // namespace ov::testing

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -19,6 +20,9 @@ class AppCore;
 struct Rgba {
   uint8_t r = 0, g = 0, b = 0, a = 255;
 };
+
+// Which frames of a document a window's own initialisation script runs in.
+enum class ScriptFrames { All, TopOnly };
 
 struct WindowSpec {
   std::string label;
@@ -37,8 +41,10 @@ struct WindowSpec {
   std::optional<Rgba> background;
   // When false, drags and drops over the page stay with the page.
   bool drag_drop_handler = true;
-  // Runs at document start in every frame, after the framework's own page scripts.
+  // Runs at document start, after the framework's own page scripts, in every frame or in
+  // the top frame only.
   std::string init_script;
+  ScriptFrames init_script_frames = ScriptFrames::All;
 };
 
 enum class WindowEventKind { Focused, Unfocused, CloseRequested, Destroyed, Resized, Moved };
@@ -47,10 +53,19 @@ struct WindowEvent {
   WindowEventKind kind;
 };
 
+// A page's request for a permission, as the webview's policy is asked about it.
+enum class PermissionKind { Geolocation, UserMedia, Other };
+struct PermissionRequest {
+  PermissionKind kind = PermissionKind::Other;
+  // The address of the webview's main document when the request came; none before any.
+  std::optional<std::string> page_url;
+};
+enum class PermissionDecision { Allow, Deny };
+using PermissionPolicy = std::function<PermissionDecision(const PermissionRequest&)>;
+
 class Window {
  public:
-  Window(std::shared_ptr<AppCore> core, std::string label)
-      : m_core(std::move(core)), m_label(std::move(label)) {}
+  Window(std::shared_ptr<AppCore> core, std::string label) : m_core(std::move(core)), m_label(std::move(label)) {}
 
   const std::string& label() const { return m_label; }
   bool exists() const;
@@ -68,8 +83,12 @@ class Window {
   Status maximize() const;
   Status unmaximize() const;
   Status minimize() const;
-  Status set_size(double width, double height) const;  // logical inner size
+  // Logical inner size, fractions rounded to the nearest whole unit.
+  Status set_size(double width, double height) const;
   Status center() const;
+  // Centres the window as it will be once it has the given inner size, for use right
+  // after set_size: the resize itself completes later.
+  Status center_for_size(double width, double height) const;
 
   // Queries; from another thread they wait for the main loop's answer.
   Result<std::string> current_url() const;
@@ -81,11 +100,22 @@ class Window {
   // The webview's website data (cookies, storage, caches) is cleared, then `then` runs
   // on the main thread.
   Status clear_browsing_data(std::function<void()> then = {}) const;
+  // Removes the website data (cookies, storage, caches) of the sites for which
+  // `matches` holds, given each site's name as the engine keeps it (a registrable domain
+  // such as "example.com"), then runs `then` on the main thread. Other sites' data stays.
+  Status clear_site_data(std::function<bool(std::string_view site)> matches, std::function<void()> then = {}) const;
   Status navigate(const std::string& url) const;
 
   // Evaluates `body` as the body of an async function in the page's top frame and waits
   // for its value, carried back as JSON. Not for use on the main thread.
   Result<nlohmann::json> evaluate(const std::string& body) const;
+
+  // Turns on WebRTC and media streams (camera and microphone) in the window's webview.
+  Status enable_media_streams() const;
+  // Every permission request of the webview's pages (location, camera and microphone,
+  // notifications and the rest) is decided by `policy`, on the main thread; none reaches
+  // the engine's own handling. The policy lives as long as the webview.
+  Status decide_permissions(PermissionPolicy policy) const;
 
   // Registers a listener for the window's events; it runs on the main thread.
   Status on_event(std::function<void(const WindowEvent&)> listener) const;

@@ -1,6 +1,8 @@
 // The bounded reader on real files, a FIFO, a device, a directory and links.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,33 @@ TEST_F(FileReaderTest, RefusesWhatIsNotARegularFile) {
     ASSERT_FALSE(read.has_value()) << path;
     EXPECT_EQ(read.error(), kNotRegularFileError) << path;
   }
+}
+
+TEST_F(FileReaderTest, NeverOpensWhatIsNotARegularFile) {
+  // Opening some devices acts (a watchdog starts, a tape rewinds): the FIFO here sees
+  // no open at all, while the regular file beside it is opened once.
+  std::string fifo = m_dir + "/watched-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string file = m_dir + "/watched-file";
+  std::ofstream(file) << "x";
+  int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN), 0);
+  const int file_watch = ::inotify_add_watch(watch, file.c_str(), IN_OPEN);
+  ASSERT_GE(file_watch, 0);
+  EXPECT_FALSE(read_file_bounded(fifo, 100).has_value());
+  EXPECT_TRUE(read_file_bounded(file, 100).has_value());
+  alignas(inotify_event) char events[4096];
+  const ssize_t n = ::read(watch, events, sizeof events);
+  ASSERT_GT(n, 0);
+  std::vector<int> opened;
+  for (ssize_t at = 0; at < n;) {
+    auto* event = reinterpret_cast<inotify_event*>(events + at);
+    opened.push_back(event->wd);
+    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+  }
+  EXPECT_EQ(opened, std::vector<int>{file_watch});
+  ::close(watch);
 }
 
 TEST_F(FileReaderTest, ErrorsAreTheSystemsOwnTexts) {

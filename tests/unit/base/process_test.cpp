@@ -102,6 +102,9 @@ TEST_F(ProcessTest, BareNamesAreLookedUpInTheChildsPath) {
   write_file("other/shadowed", "#!/bin/sh\necho right\n", 0755);
   std::vector<std::string> env = {"PATH=/nonexistent:" + m_dir + ":" + other};
 
+  EXPECT_EQ(find_program({"shadowed", {}, std::nullopt, env}), other + "/shadowed");
+  EXPECT_EQ(find_program({"/bin/sh"}), "/bin/sh");
+  EXPECT_FALSE(find_program({"no-such-program", {}, std::nullopt, env}));
   auto probe = run_and_capture({"probe", {}, std::nullopt, env}, 1024);
   ASSERT_TRUE(probe.has_value()) << probe.error();
   EXPECT_EQ(probe->output, "found\n");
@@ -121,6 +124,10 @@ TEST_F(ProcessTest, CaptureJoinsBothStreamsWithDirectoryAndEnvironment) {
   EXPECT_EQ(both->output, "outerrmore");
   EXPECT_EQ(both->status, ExitStatus::exited(0));
   EXPECT_FALSE(both->truncated);
+  auto out_only =
+      run_and_capture(sh("printf out; printf err >&2; printf more"), 1024, std::nullopt, CaptureStreams::Stdout);
+  ASSERT_TRUE(out_only.has_value()) << out_only.error();
+  EXPECT_EQ(out_only->output, "outmore");
 
   auto where = run_and_capture({"/bin/sh", {"-c", "pwd; echo $ORVEL_PROBE; cat"}, m_dir, {{"ORVEL_PROBE=here"}}}, 1024);
   ASSERT_TRUE(where.has_value()) << where.error();

@@ -34,9 +34,8 @@ TEST(EmbeddedFiles, ServesThePlainBytesOfEachKey) {
 }
 
 TEST(EmbeddedFiles, LookupIsExact) {
-  for (const char* key : {"index.html", "/INDEX.HTML", "/Index.html", "/index.htm", "/index.html/",
-                          "//index.html", "/", "", "/vendor", "/vendor/", "lib.js", "/lib.js",
-                          "/index", "/zzz", "/\x01"}) {
+  for (const char* key : {"index.html", "/INDEX.HTML", "/Index.html", "/index.htm", "/index.html/", "//index.html", "/",
+                          "", "/vendor", "/vendor/", "lib.js", "/lib.js", "/index", "/zzz", "/\x01"}) {
     EXPECT_FALSE(map().get(key).has_value()) << key;
     EXPECT_EQ(map().find(key), nullptr) << key;
   }

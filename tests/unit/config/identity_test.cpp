@@ -26,8 +26,7 @@ TEST(Identity, BuiltInValues) {
   EXPECT_TRUE(c.capabilities.empty());
   EXPECT_TRUE(c.response_headers.empty());
   EXPECT_TRUE(c.plugin_settings.empty());
-  EXPECT_EQ(c.icons, (std::vector<std::string>{"32x32.png", "128x128.png", "128x128@2x.png", "icon.png",
-                                                "icon.ico"}));
+  EXPECT_EQ(c.icons, (std::vector<std::string>{"32x32.png", "128x128.png", "128x128@2x.png", "icon.png", "icon.ico"}));
 }
 
 TEST(Identity, PackageIdentity) {
@@ -58,9 +57,9 @@ TEST(SemanticVersion, Parses) {
 }
 
 TEST(SemanticVersion, Refuses) {
-  for (const char* text : {"", "1", "1.0", "1.0.0.1", "1.0.0.5", "01.0.0", "1.00.0", "1.0.x", "1..0",
-                           "-1.0.0", "1.0.0-", "1.0.0+", "1.0.0-01", "1.0.0-a..b", "1.0.0-a_b",
-                           "18446744073709551616.0.0", " 1.0.0", "v1.0.0"}) {
+  for (const char* text :
+       {"", "1", "1.0", "1.0.0.1", "1.0.0.5", "01.0.0", "1.00.0", "1.0.x", "1..0", "-1.0.0", "1.0.0-", "1.0.0+",
+        "1.0.0-01", "1.0.0-a..b", "1.0.0-a_b", "18446744073709551616.0.0", " 1.0.0", "v1.0.0"}) {
     EXPECT_FALSE(parse_semantic_version(text).has_value()) << text;
   }
 }

@@ -18,10 +18,9 @@ const ManifestTable& manifests() {
 TEST(Manifests, ElevenInByteOrderOwnFirst) {
   std::vector<std::string> names;
   for (const auto& [name, m] : manifests()) names.push_back(name);
-  EXPECT_EQ(names, (std::vector<std::string>{"__app-acl__", "core", "core:app", "core:event",
-                                             "core:image", "core:menu", "core:path",
-                                             "core:resources", "core:tray", "core:webview",
-                                             "core:window"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"__app-acl__", "core", "core:app", "core:event", "core:image", "core:menu",
+                                      "core:path", "core:resources", "core:tray", "core:webview", "core:window"}));
 }
 
 TEST(Manifests, OwnManifestHasAnAllowAndADenyPerCommandInByteOrder) {
@@ -73,8 +72,10 @@ TEST(Manifests, EveryPermissionNamesOneCommandAndNothingElse) {
       EXPECT_EQ(p.identifier, id);
       EXPECT_FALSE(p.version || p.description || p.allowed_scopes || p.denied_scopes || p.platforms) << id;
       EXPECT_EQ(p.allowed_commands.size() + p.denied_commands.size(), 1u) << id;
-      if (id.starts_with("allow-")) EXPECT_EQ(p.allowed_commands.size(), 1u) << id;
-      else EXPECT_EQ(p.denied_commands.size(), 1u) << id;
+      if (id.starts_with("allow-"))
+        EXPECT_EQ(p.allowed_commands.size(), 1u) << id;
+      else
+        EXPECT_EQ(p.denied_commands.size(), 1u) << id;
     }
     EXPECT_TRUE(m.permission_sets.empty()) << name;
     EXPECT_FALSE(m.global_scope_schema.has_value()) << name;
@@ -90,9 +91,9 @@ TEST(Manifests, EveryPermissionNamesOneCommandAndNothingElse) {
 TEST(Manifests, FrameworkShape) {
   // Permissions (two a command) and default-set sizes of the framework's manifests.
   const std::vector<std::tuple<std::string, size_t, size_t>> shape = {
-      {"core:app", 30, 8},      {"core:event", 8, 4},      {"core:image", 10, 5},
-      {"core:menu", 44, 22},    {"core:path", 16, 8},      {"core:resources", 2, 1},
-      {"core:tray", 24, 12},    {"core:webview", 36, 4},   {"core:window", 156, 28}};
+      {"core:app", 30, 8},   {"core:event", 8, 4},    {"core:image", 10, 5},
+      {"core:menu", 44, 22}, {"core:path", 16, 8},    {"core:resources", 2, 1},
+      {"core:tray", 24, 12}, {"core:webview", 36, 4}, {"core:window", 156, 28}};
   for (const auto& [name, permissions, defaults] : shape) {
     const PermissionManifest& m = manifests().at(name);
     EXPECT_EQ(m.permissions.size(), permissions) << name;

@@ -29,7 +29,9 @@ TEST(PageAddress, KeepsOtherPortsAndCredentials) {
 }
 
 TEST(PageAddress, AppliesIdna) {
-  auto a = parse_page_address("https://b\xC3\xBC" "cher.orvel.example/");
+  auto a = parse_page_address(
+      "https://b\xC3\xBC"
+      "cher.orvel.example/");
   ASSERT_TRUE(a.has_value()) << a.error();
   EXPECT_EQ(a->hostname, "xn--bcher-kva.orvel.example");
 }
@@ -42,13 +44,12 @@ TEST(PageAddress, BracketsIpv6) {
 }
 
 TEST(PageAddress, RefusesWhereParsersDisagree) {
-  for (const char* url : {
-           "", "https://app.orvel.example/a b", " https://app.orvel.example/",
-           "https://app.orvel.example/\n", "https://app.orvel.example\\@evil.example/",
-           "https:app.orvel.example", "https:///app.orvel.example", "https://a@b@app.orvel.example/",
-           "https://app%2Eorvel.example/", "https://.orvel.example/", "https://a..orvel.example/",
-           "https://app.orvel.example:99999/", "https://", "no-scheme", "https://\x7F/",
-           "https://app.orvel.example/\xFF"}) {
+  for (const char* url :
+       {"", "https://app.orvel.example/a b", " https://app.orvel.example/", "https://app.orvel.example/\n",
+        "https://app.orvel.example\\@evil.example/", "https:app.orvel.example", "https:///app.orvel.example",
+        "https://a@b@app.orvel.example/", "https://app%2Eorvel.example/", "https://.orvel.example/",
+        "https://a..orvel.example/", "https://app.orvel.example:99999/", "https://", "no-scheme", "https://\x7F/",
+        "https://app.orvel.example/\xFF"}) {
     EXPECT_FALSE(parse_page_address(url).has_value()) << url;
   }
 }
@@ -94,8 +95,8 @@ TEST(OriginPatternCompile, NamedPartsAreKept) {
 
 TEST(OriginPatternCompile, RefusesWhatItDoesNotSupport) {
   for (const char* text : {"app.orvel.example", "https:app.orvel.example", "https://:name.orvel.example",
-                           "https://(a|b).orvel.example", "https://{a}.orvel.example",
-                           "https://*?.orvel.example", "https://x/a*?", "https://a@b@c", "https://:8443", "https://[::1", "https://x/ y"}) {
+                           "https://(a|b).orvel.example", "https://{a}.orvel.example", "https://*?.orvel.example",
+                           "https://x/a*?", "https://a@b@c", "https://:8443", "https://[::1", "https://x/ y"}) {
     EXPECT_FALSE(OriginPattern::compile(text).has_value()) << text;
   }
 }
@@ -117,29 +118,28 @@ TEST_P(OriginMatch, Matches) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, OriginMatch,
-    testing::Values(
-        Case{"https://app.orvel.example", "https://app.orvel.example", true},
-        Case{"https://app.orvel.example", "https://app.orvel.example/any/path?q#f", true},
-        Case{"https://app.orvel.example", "https://APP.orvel.example/", true},
-        Case{"https://app.orvel.example", "https://app.orvel.example:443/", true},
-        Case{"https://app.orvel.example", "https://app.orvel.example:8443/", false},
-        Case{"https://app.orvel.example", "http://app.orvel.example/", false},
-        Case{"https://app.orvel.example", "wss://app.orvel.example/", false},
-        Case{"https://app.orvel.example", "https://x.app.orvel.example/", false},
-        Case{"https://app.orvel.example", "https://app.orvel.example.evil.example/", false},
-        Case{"https://app.orvel.example", "https://u:p@app.orvel.example/", true},
-        Case{"https://APP.Orvel.Example", "https://app.orvel.example/", true},
-        Case{"https://*.orvel.example", "https://app.orvel.example/", true},
-        Case{"https://*.orvel.example", "https://web.orvel.example/", true},
-        Case{"https://*.orvel.example", "https://a.b.c.orvel.example/", true},
-        Case{"https://*.orvel.example", "https://orvel.example/", false},
-        Case{"https://*.orvel.example", "https://evilorvel.example/", false},
-        Case{"https://*.orvel.example", "https://orvel.example.evil.example/", false},
-        Case{"https://*.orvel.example", "https://app.orvel.example:8443/", false},
-        Case{"https://*.orvel.example", "https://app.orvel.example./", false},
-        Case{"https://*.orvel.example", "http://app.orvel.example/", false},
-        Case{"https://*.orvel.example:*", "https://app.orvel.example:8443/", true},
-        Case{"*://app.orvel.example", "http://app.orvel.example/", true}),
+    testing::Values(Case{"https://app.orvel.example", "https://app.orvel.example", true},
+                    Case{"https://app.orvel.example", "https://app.orvel.example/any/path?q#f", true},
+                    Case{"https://app.orvel.example", "https://APP.orvel.example/", true},
+                    Case{"https://app.orvel.example", "https://app.orvel.example:443/", true},
+                    Case{"https://app.orvel.example", "https://app.orvel.example:8443/", false},
+                    Case{"https://app.orvel.example", "http://app.orvel.example/", false},
+                    Case{"https://app.orvel.example", "wss://app.orvel.example/", false},
+                    Case{"https://app.orvel.example", "https://x.app.orvel.example/", false},
+                    Case{"https://app.orvel.example", "https://app.orvel.example.evil.example/", false},
+                    Case{"https://app.orvel.example", "https://u:p@app.orvel.example/", true},
+                    Case{"https://APP.Orvel.Example", "https://app.orvel.example/", true},
+                    Case{"https://*.orvel.example", "https://app.orvel.example/", true},
+                    Case{"https://*.orvel.example", "https://web.orvel.example/", true},
+                    Case{"https://*.orvel.example", "https://a.b.c.orvel.example/", true},
+                    Case{"https://*.orvel.example", "https://orvel.example/", false},
+                    Case{"https://*.orvel.example", "https://evilorvel.example/", false},
+                    Case{"https://*.orvel.example", "https://orvel.example.evil.example/", false},
+                    Case{"https://*.orvel.example", "https://app.orvel.example:8443/", false},
+                    Case{"https://*.orvel.example", "https://app.orvel.example./", false},
+                    Case{"https://*.orvel.example", "http://app.orvel.example/", false},
+                    Case{"https://*.orvel.example:*", "https://app.orvel.example:8443/", true},
+                    Case{"*://app.orvel.example", "http://app.orvel.example/", true}),
     [](const testing::TestParamInfo<Case>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace

@@ -81,7 +81,9 @@ TEST(Replies, KeysInByteOrderAndExactlyOnce) {
 
   // Dropped unanswered: the call is rejected, so no page promise hangs.
   calls = 0;
-  { ov::Responder r([&](bool success, std::string) { ++calls, ok = success; }); }
+  {
+    ov::Responder r([&](bool success, std::string) { ++calls, ok = success; });
+  }
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(ok);
 

@@ -89,8 +89,10 @@ bool handler(ov::CommandCall& call) {
   } else if (name == "bytes") {
     g_probe.bytes_seen = call.bytes().size();
     auto path = ov::args::text(call, "path");
-    if (path) call.resolve(*path);
-    else call.reject(path.error());
+    if (path)
+      call.resolve(*path);
+    else
+      call.reject(path.error());
   } else if (name == "handled") {
     g_probe.handled_at = now_ms();
     call.resolve(nullptr);

@@ -15,50 +15,6 @@ namespace {
 // Admitted names that no family answers: the framework replies "Command <name> not found".
 const std::set<std::string> kAdmittedWithoutRow = {"ulvo_devtools", "ulvo_private_window", "ulvo_set_options"};
 
-// Admitted names of the families still to be built.
-const std::set<std::string> kStillToBuild = {
-    "fm_copy",
-    "fm_list",
-    "fm_mkdir",
-    "fm_move",
-    "fm_new_file",
-    "fm_open",
-    "fm_preview",
-    "fm_props",
-    "fm_rename",
-    "fm_roots",
-    "fm_search",
-    "fm_trash",
-    "orvel_open_app_window",
-    "orvel_open_window",
-    "orvel_rd_info",
-    "orvel_rd_new_password",
-    "orvel_rd_set_password",
-    "orvel_rd_start",
-    "orvel_tarnik_begin",
-    "orvel_tarnik_cancel",
-    "orvel_tarnik_chunk",
-    "orvel_tarnik_install",
-    "orvel_tarnik_installed",
-    "orvel_tarnik_launch",
-    "orvel_update_begin",
-    "orvel_update_chunk",
-    "orvel_update_install",
-    "orvel_window_ctl",
-    "sysmon_app_windows",
-    "sysmon_gpus",
-    "sysmon_kill",
-    "sysmon_priority",
-    "sysmon_processes",
-    "sysmon_run",
-    "sysmon_services",
-    "sysmon_snapshot",
-    "sysmon_startup",
-    "tts_available",
-    "tts_speak",
-    "tts_stop",
-};
-
 std::set<std::string> own_admitted_names() {
   auto table = config::AccessTable::resolve(config::app_capability(), config::build_manifest_table());
   EXPECT_TRUE(table.has_value()) << (table ? "" : table.error());
@@ -82,11 +38,10 @@ TEST(Registry, EveryAdmittedNameHasARowAndEveryRowIsAdmitted) {
   const auto admitted = own_admitted_names();
   const auto rows = row_names();
   for (const auto& name : admitted) {
-    const bool expected_row = !kAdmittedWithoutRow.contains(name) && !kStillToBuild.contains(name);
+    const bool expected_row = !kAdmittedWithoutRow.contains(name);
     EXPECT_EQ(rows.contains(name), expected_row) << name;
   }
   for (const auto& name : rows) EXPECT_TRUE(admitted.contains(name)) << name << " has a row but is not admitted";
-  for (const auto& name : kStillToBuild) EXPECT_TRUE(admitted.contains(name)) << name;
 }
 
 TEST(Registry, EveryRowHasABodyAndWhatItsCheckNeeds) {

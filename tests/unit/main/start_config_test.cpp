@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "orvel/build_settings.h"
 #include "main/start_config.h"
+#include "orvel/build_settings.h"
 
 namespace {
 
@@ -124,11 +124,16 @@ TEST(QuotedLiteral, Escapes) {
       {std::string("n\0l", 3), "\"n\\0l\""},
       {"\t\r\n", "\"\\t\\r\\n\""},
       {"it's", "\"it's\""},
-      {"\u067E\u0627", "\"\u067E\u0627\""},         // printable letters as they are
-      {"e\u0301", "\"e\\u{301}\""},                 // a combining mark
-      {"\x01\x7f", "\"\\u{1}\\u{7f}\""},            // control characters
-      {"a\u00a0b", "\"a\\u{a0}b\""},                // a non-graphic space
+      {"\u067E\u0627", "\"\u067E\u0627\""},  // printable letters as they are
+      {"e\u0301", "\"e\\u{301}\""},          // a combining mark
+      {"\x01\x7f", "\"\\u{1}\\u{7f}\""},     // control characters
+      {"a\u00a0b", "\"a\\u{a0}b\""},         // a non-graphic space
       {"\u200c", "\"\\u{200c}\""},
+      // Not UTF-8: one replacement character per maximal invalid subpart.
+      {"a\xFF"
+       "b\xE2\x82",
+       "\"a\uFFFDb\uFFFD\""},
+      {"\xC0\xAF", "\"\uFFFD\uFFFD\""},
   };
   for (const auto& c : cases) EXPECT_EQ(orvel::quoted_literal(c.in), c.out);
 }

@@ -173,6 +173,34 @@ TEST(SharedDirectory, CreatedPrivateAndModeResetAtEveryLock) {
   EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
+TEST(SharedDirectory, ReadingTheMarkerChangesNothing) {
+  ScratchDir scratch;
+  auto mode_of = [](const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+  };
+  // In a private place and in a shared one: the reader takes the folder as it is.
+  const std::string shared_place = scratch / "tmp";
+  ASSERT_EQ(::mkdir(shared_place.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(shared_place.c_str(), 01777), 0);
+  for (const std::string& dir : {scratch / "private/shared", shared_place + "/orvel-signin-own"}) {
+    ASSERT_TRUE(acquire_device_lock(dir, 0s)) << dir;
+    signin_test::write_file(dir + "/signed-out-at", "42\n");
+    ASSERT_EQ(::chmod(dir.c_str(), 0750), 0);
+    EXPECT_EQ(read_signed_out_at(dir), 42) << dir;
+    EXPECT_EQ(mode_of(dir), 0750u) << dir;
+  }
+  // A folder in a shared place that others may write in is not trusted, and still not
+  // changed by a reader.
+  const std::string open_dir = shared_place + "/orvel-signin-own";
+  ASSERT_EQ(::chmod(open_dir.c_str(), 0770), 0);
+  EXPECT_EQ(read_signed_out_at(open_dir), 0);
+  EXPECT_EQ(mode_of(open_dir), 0770u);
+  // The next writer repairs it.
+  ASSERT_TRUE(acquire_device_lock(open_dir, 0s));
+  EXPECT_EQ(mode_of(open_dir), 0700u);
+}
+
 TEST(SharedDirectory, FailuresAreErrorsNotTimeOuts) {
   auto lock = acquire_device_lock("/proc/orvel-signin-test/shared", 0s);
   ASSERT_FALSE(lock);
@@ -241,6 +269,22 @@ TEST(Marker, WrittenWholeAndNeverThroughALink) {
   int entries = 0;
   for (auto& e : std::filesystem::directory_iterator(dir)) entries += e.path().filename() != "." ? 1 : 0;
   EXPECT_EQ(entries, 1);
+}
+
+TEST(Marker, OnlyARegularFileOfAtMostFourKibibytesIsRead) {
+  ScratchDir scratch;
+  const std::string dir = scratch / "shared";
+  ASSERT_TRUE(SharedDir::open(dir, DirCreate::IfMissing));
+  const std::string marker = dir + "/signed-out-at";
+  // Padded to exactly the limit, then one byte more.
+  signin_test::write_file(marker, "77" + std::string(4094, ' '));
+  EXPECT_EQ(read_signed_out_at(dir), 77);
+  signin_test::write_file(marker, "77" + std::string(4095, ' '));
+  EXPECT_EQ(read_signed_out_at(dir), 0);
+  // A FIFO with no writer would block a plain open for reading.
+  ::unlink(marker.c_str());
+  ASSERT_EQ(::mkfifo(marker.c_str(), 0600), 0);
+  EXPECT_EQ(read_signed_out_at(dir), 0);
 }
 
 TEST(Marker, ReaderNeverSeesPartOfANumber) {

@@ -82,11 +82,3 @@ TEST(Trim, UnicodeWhiteSpaceOnlyAtTheEnds) {
   EXPECT_EQ(trim_unicode_white_space("x \xE2\x80"), "x \xE2\x80");
   EXPECT_EQ(trim_unicode_white_space("\xE3\x80\x80"), "");
 }
-
-TEST(Utf8, RejectsMalformedSequences) {
-  EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // beyond U+10FFFF
-  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // truncated
-}

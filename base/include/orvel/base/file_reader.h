@@ -18,10 +18,11 @@ struct BoundedRead {
 
 inline constexpr std::string_view kNotRegularFileError = "not a regular file";
 
-// Reads at most `cap` bytes of the regular file at `path`. The file is opened without
-// blocking and without becoming a controlling terminal (a FIFO or a device is refused
-// after the open, never read); with FinalLink::Refuse a symbolic link as the last
-// component fails with the system's ELOOP text. A NUL in the path is refused first.
+// Reads at most `cap` bytes of the regular file at `path`. Only a regular file is ever
+// opened for reading (a FIFO or a device is refused without being opened), without
+// blocking and without becoming a controlling terminal; with FinalLink::Refuse a
+// symbolic link as the last component fails with the system's ELOOP text. A NUL in the
+// path is refused first.
 ov::Result<BoundedRead> read_file_bounded(const std::string& path, size_t cap, FinalLink link = FinalLink::Follow);
 
 // The same for `path` relative to the directory open as `dir_fd` (openat).

@@ -30,6 +30,12 @@ struct Command {
   std::optional<std::vector<std::string>> env;
 };
 
+// What a start of `command` would run: its program when that names a path, else the
+// first executable regular file of that name in the PATH it would be looked up in (an
+// empty entry is the working directory), as `which` finds it. Fails with the system's
+// text for ENOENT when there is none.
+ov::Result<std::string> find_program(const Command& command);
+
 // How a child ended.
 struct ExitStatus {
   enum class Kind { Exited, Signaled };
@@ -127,8 +133,15 @@ struct Captured {
 // into one buffer of at most `cap` bytes. Output past the cap is read and dropped, so the
 // child never blocks on a full pipe. Once the child has ended, what it left in the pipe
 // is read; a descendant still holding the pipe open does not hold the call up.
+//
+// With CaptureStreams::Stdout only the standard output is kept, and the standard error
+// goes to /dev/null: a listing that is parsed line by line cannot then take in a
+// program's complaints.
+enum class CaptureStreams { Both, Stdout };
+
 ov::Result<Captured> run_and_capture(const Command& command, size_t cap,
-                                     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+                                     std::optional<std::chrono::milliseconds> timeout = std::nullopt,
+                                     CaptureStreams streams = CaptureStreams::Both);
 
 // Starts `command` and lets it run on its own; the reaper thread reaps it when it ends.
 // Returns its pid, for messages only: it may be reused once the child has ended.

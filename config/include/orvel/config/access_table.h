@@ -58,8 +58,7 @@ class AccessTable {
   // Admission of a call: the kept entries, or the refusal
   // text "Command <key> not allowed by ACL".
   ov::Result<AdmittingEntries> check_access(std::string_view key, std::string_view window_label,
-                                            std::string_view webview_label,
-                                            const ov::PageOrigin& origin) const;
+                                            std::string_view webview_label, const ov::PageOrigin& origin) const;
   bool admits(const ov::AccessRequest& request) const;
 
   const EntryMap& allowed() const { return m_allowed; }

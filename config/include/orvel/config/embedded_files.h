@@ -15,8 +15,8 @@ namespace orvel::config {
 
 // One key of a generated table. Keys that name the same bytes point at one stream.
 struct EmbeddedFile {
-  std::string_view key;      // "/index.html"
-  const uint8_t* brotli;     // one standard Brotli stream (RFC 7932)
+  std::string_view key;   // "/index.html"
+  const uint8_t* brotli;  // one standard Brotli stream (RFC 7932)
   std::size_t brotli_size;
   std::size_t plain_size;
 };

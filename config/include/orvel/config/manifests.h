@@ -82,8 +82,7 @@ struct Expansion {
   std::vector<std::string> denied;
 };
 // Fails, naming the reference, when a reference names nothing.
-ov::Result<Expansion> expand_permissions(const ManifestTable& table,
-                                         std::span<const std::string> refs);
+ov::Result<Expansion> expand_permissions(const ManifestTable& table, std::span<const std::string> refs);
 
 // The command key of `command` in the manifest named `manifest`.
 std::string command_key(std::string_view manifest, std::string_view command);

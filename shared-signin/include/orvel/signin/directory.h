@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "orvel/base/unique_fd.h"
+
 namespace orvel::signin {
 
 // 32-bit hash of HOME's bytes: h = 0x84222325, then h = (h ^ b) * 0x1B3 mod 2^32.
@@ -28,20 +30,14 @@ enum class DirCreate { IfMissing, Never };
 // swapped after the check cannot redirect them.
 class SharedDir {
  public:
-  SharedDir(SharedDir&& other) noexcept;
-  SharedDir& operator=(SharedDir&& other) noexcept;
-  SharedDir(const SharedDir&) = delete;
-  SharedDir& operator=(const SharedDir&) = delete;
-  ~SharedDir();
-
-  int fd() const { return m_fd; }
+  int fd() const { return m_fd.get(); }
   const std::string& path() const { return m_path; }
 
   static std::expected<SharedDir, std::string> open(const std::string& path, DirCreate create);
 
  private:
   SharedDir(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
-  int m_fd = -1;
+  base::UniqueFd m_fd;
   std::string m_path;
 };
 

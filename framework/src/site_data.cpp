@@ -1,0 +1,58 @@
+// Removing the website data of chosen sites only.
+#include "app_core.h"
+
+namespace ov {
+namespace {
+
+struct SiteClear {
+  WebKitWebsiteDataManager* manager;
+  std::function<bool(std::string_view)> matches;
+  std::function<void()> then;
+
+  void finish() {
+    if (then) then();
+    delete this;
+  }
+};
+
+void removed(GObject* source, GAsyncResult* result, gpointer data) {
+  webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+  static_cast<SiteClear*>(data)->finish();
+}
+
+void fetched(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* clear = static_cast<SiteClear*>(data);
+  GList* all = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+  GList* chosen = nullptr;
+  for (GList* item = all; item; item = item->next) {
+    auto* site = static_cast<WebKitWebsiteData*>(item->data);
+    const char* name = webkit_website_data_get_name(site);
+    if (name && clear->matches(name)) chosen = g_list_prepend(chosen, site);
+  }
+  if (chosen) {
+    webkit_website_data_manager_remove(clear->manager, WEBKIT_WEBSITE_DATA_ALL, chosen, nullptr, removed, clear);
+  } else {
+    clear->finish();
+  }
+  g_list_free(chosen);
+  g_list_free_full(all, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+}
+
+}  // namespace
+
+Status Window::clear_site_data(std::function<bool(std::string_view site)> matches, std::function<void()> then) const {
+  if (!m_core) return fail("no application");
+  auto core = m_core;
+  auto start = [core, matches = std::move(matches), then = std::move(then)]() mutable {
+    auto* clear = new SiteClear{core->data_manager(), std::move(matches), std::move(then)};
+    webkit_website_data_manager_fetch(core->data_manager(), WEBKIT_WEBSITE_DATA_ALL, nullptr, fetched, clear);
+  };
+  if (AppHandle::on_main_thread()) {
+    start();
+    return {};
+  }
+  if (!core->post(std::move(start))) return fail("the event loop did not take the request");
+  return {};
+}
+
+}  // namespace ov

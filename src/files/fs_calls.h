@@ -1,0 +1,52 @@
+// The system calls the file manager makes, each wrapped once: errno becomes the error
+// text, and every descriptor is close-on-exec. Names relative to an open folder
+// descriptor (or AT_FDCWD) so a walk never walks a path again.
+#pragma once
+
+#include <fcntl.h>
+#include <linux/stat.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "orvel/base/result.h"
+#include "orvel/base/unique_fd.h"
+
+namespace orvel::files {
+
+using base::UniqueFd;
+
+enum class Follow { Yes, No };
+
+// Which metadata statx should ask for.
+inline constexpr unsigned kEntryMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
+
+// statx(2); the errno on failure.
+std::optional<int> stat_at(int dir_fd, const char* name, Follow follow, unsigned mask, struct statx& out);
+
+// A folder opened for listing. With Follow::No a link in the last component is refused.
+ov::Result<UniqueFd> open_folder_at(int dir_fd, const char* name, Follow follow);
+
+// An entry opened as a path only, which never runs a device's or a pipe's open; what it
+// is comes from that descriptor, and only then is the same entry opened for what it is.
+struct PathOpen {
+  UniqueFd fd;
+  struct stat info;
+};
+ov::Result<PathOpen> open_path_at(int dir_fd, const char* name, Follow follow);
+// The regular file or the folder of a path descriptor, opened for reading or listing.
+ov::Result<UniqueFd> reopen_file(const PathOpen& entry);
+ov::Result<UniqueFd> reopen_folder(const PathOpen& entry);
+
+// Opens a regular file for reading and nothing else. `fd` is invalid when the entry is
+// something else; `info` tells what it is.
+struct RegularOpen {
+  UniqueFd fd;
+  struct stat info;
+};
+ov::Result<RegularOpen> open_regular_at(int dir_fd, const char* name, Follow follow);
+
+}  // namespace orvel::files

@@ -1,0 +1,98 @@
+#include "files/listing.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "files/dir_reader.h"
+#include "files/file_entry.h"
+#include "files/fs_calls.h"
+#include "files/path_rules.h"
+#include "orvel/base/nul.h"
+#include "orvel/base/utf8.h"
+
+namespace orvel::files {
+
+using nlohmann::json;
+
+ov::Result<json> list_folder(const std::string& path) {
+  OV_TRY_STATUS(base::refuse_nul(path));
+  OV_TRY(fd, open_folder_at(AT_FDCWD, path.c_str(), Follow::Yes));
+  DirReader reader(std::move(fd));
+  std::vector<FileEntry> entries;
+  std::string name;
+  while (auto item = reader.next()) {
+    name.assign(item->name);
+    if (auto entry = file_entry_at(reader.fd(), name.c_str(), join_path(path, name)))
+      entries.push_back(std::move(*entry));
+  }
+  std::stable_sort(entries.begin(), entries.end(), fm_entry_before);
+
+  json list = json::array();
+  auto& array = list.get_ref<json::array_t&>();
+  array.reserve(entries.size());
+  for (const FileEntry& entry : entries) array.push_back(to_json(entry));
+  json out = json::object();
+  out["entries"] = std::move(list);
+  const auto parent = parent_path(path);
+  out["parent"] = parent ? json(base::lossy_utf8(*parent)) : json(nullptr);
+  out["path"] = base::lossy_utf8(path);
+  return out;
+}
+
+FolderSummary summarise_folder(const std::string& path, uint64_t limit) {
+  // A folder waiting to be listed: its name in the open folder above it, whose
+  // descriptor stays open while any of its subfolders wait.
+  struct Pending {
+    std::shared_ptr<UniqueFd> parent;
+    std::string name;
+  };
+  FolderSummary summary;
+  uint64_t visited = 0;
+  std::vector<Pending> stack;
+  stack.push_back({nullptr, path});
+  std::string name;
+  while (!stack.empty()) {
+    Pending folder = std::move(stack.back());
+    stack.pop_back();
+    auto opened = open_walk_folder(folder.parent, folder.name);
+    if (!opened) continue;
+    const std::shared_ptr<UniqueFd>& self = opened->fd;
+    DirReader& reader = opened->reader;
+    while (auto item = reader.next()) {
+      if (visited >= limit) return summary;
+      ++visited;
+      name.assign(item->name);
+      unsigned char type = item->type;
+      uint64_t size = 0;
+      if (type != DT_DIR) {
+        struct statx info {};
+        if (stat_at(self->get(), name.c_str(), Follow::No, STATX_TYPE | STATX_SIZE, info)) continue;
+        type = S_ISDIR(info.stx_mode) ? DT_DIR : DT_REG;
+        size = info.stx_size;
+      }
+      if (type == DT_DIR) {
+        ++summary.dirs;
+        stack.push_back({self, name});
+      } else {
+        ++summary.files;
+        summary.bytes = size > UINT64_MAX - summary.bytes ? UINT64_MAX : summary.bytes + size;
+      }
+    }
+  }
+  return summary;
+}
+
+ov::Result<json> path_properties(const std::string& path) {
+  OV_TRY_STATUS(base::refuse_nul(path));
+  const auto entry = file_entry_info(path);
+  if (!entry) return ov::fail("not found");
+  json out = to_json(*entry);
+  if (entry->dir) {
+    const FolderSummary summary = summarise_folder(path);
+    out["contains"] = {{"bytes", summary.bytes}, {"dirs", summary.dirs}, {"files", summary.files}};
+  }
+  return out;
+}
+
+}  // namespace orvel::files

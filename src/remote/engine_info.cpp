@@ -1,0 +1,45 @@
+#include "remote/engine_info.h"
+
+#include <optional>
+
+#include "remote/white_space.h"
+
+namespace orvel::remote {
+
+using nlohmann::json;
+
+namespace {
+
+// The first line whose text, after its leading white space, begins with "{". A line ends
+// at a line feed; a carriage return before it is not part of it.
+std::optional<std::string_view> first_object_line(std::string_view output) {
+  while (!output.empty()) {
+    const size_t end = output.find('\n');
+    std::string_view line = output.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (trim_start(line).starts_with('{')) return line;
+    if (end == std::string_view::npos) break;
+    output.remove_prefix(end + 1);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+json info_from_output(std::string_view output) {
+  json info = json::object();
+  if (auto line = first_object_line(output)) {
+    // Without exceptions: a line that does not parse, or has more than white space after
+    // its object, gives a discarded value and leaves the empty object.
+    json parsed = json::parse(line->begin(), line->end(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_object()) info = std::move(parsed);
+  }
+  info["installed"] = true;
+  const auto service = info.find("service");
+  if (service == info.end() || !service->is_boolean() || !service->get<bool>()) info["id"] = nullptr;
+  return info;
+}
+
+json not_installed_info() { return json{{"installed", false}}; }
+
+}  // namespace orvel::remote

@@ -1,0 +1,38 @@
+#include "remote/engine_run.h"
+
+#include "orvel/base/process.h"
+#include "orvel/base/utf8.h"
+#include "remote/white_space.h"
+
+extern char** environ;
+
+namespace orvel::remote {
+
+std::vector<std::string> environment_with(std::string_view name, std::string_view value) {
+  std::string entry(name);
+  entry += '=';
+  std::vector<std::string> env;
+  for (char** var = environ; var && *var; ++var) {
+    std::string_view existing(*var);
+    if (!existing.starts_with(entry)) env.emplace_back(existing);
+  }
+  entry += value;
+  env.push_back(std::move(entry));
+  return env;
+}
+
+ov::Result<std::string> run_engine_flag(const std::filesystem::path& engine, std::string_view flag,
+                                        std::chrono::milliseconds timeout) {
+  base::Command command{
+      .program = engine.string(),
+      .args = {std::string(flag)},
+      .cwd = std::nullopt,
+      .env = environment_with("APPDIR", engine.parent_path().string()),
+  };
+  OV_TRY(captured, base::run_and_capture(command, kEngineOutputCap, timeout));
+  if (captured.timed_out) return std::string();
+  const std::string text = base::lossy_utf8(captured.output);
+  return std::string(trim(text));
+}
+
+}  // namespace orvel::remote

@@ -1,0 +1,160 @@
+// Creating, renaming and opening: numbered free names claimed by the create itself, paths
+// without a file name, names that appeared meanwhile, and xdg-open's arguments.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "files/create.h"
+#include "temp_tree.h"
+
+namespace orvel::files {
+namespace {
+
+using files_test::exists;
+using files_test::make_dir;
+using files_test::make_link;
+using files_test::read_file;
+using files_test::write_file;
+using nlohmann::json;
+
+json path_json(const std::string& path) { return json{{"path", path}}; }
+
+TEST(Create, NewFilesTakeTheNextFreeNumber) {
+  files_test::TempTree t;
+  EXPECT_EQ(*new_file(t / "report.txt"), path_json(t / "report.txt"));
+  EXPECT_EQ(*new_file(t / "report.txt"), path_json(t / "report (2).txt"));
+  EXPECT_EQ(*new_file(t / "report.txt"), path_json(t / "report (3).txt"));
+  // A dangling link holds its name, and is left alone.
+  make_link("nowhere", t / "notes");
+  EXPECT_EQ(*new_file(t / "notes"), path_json(t / "notes (2)"));
+  EXPECT_FALSE(exists(t / "nowhere"));
+  // An existing file is never emptied.
+  write_file(t / "keep", "data");
+  EXPECT_EQ(*new_file(t / "keep"), path_json(t / "keep (2)"));
+  EXPECT_EQ(read_file(t / "keep"), "data");
+  EXPECT_EQ(new_file(t / "no/such/folder.txt").error(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(exists(t / "no"));
+  EXPECT_EQ(new_file(t / std::string("keep\0.tmp", 9)).error(), "file name contained an unexpected NUL byte");
+}
+
+TEST(Create, PathsWithoutAFileNameAreNeverNumbered) {
+  files_test::TempTree t;
+  make_dir(t / "x");
+  ASSERT_EQ(::chdir(t.root().c_str()), 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "No such file or directory (os error 2)"},
+      {"/", "File exists (os error 17)"},
+      {".", "File exists (os error 17)"},
+      {"x/..", "File exists (os error 17)"},
+  };
+  for (const auto& [path, error] : cases) {
+    EXPECT_EQ(new_file(path).error(), error) << path;
+    EXPECT_EQ(make_folder(path).error(), error) << path;
+  }
+  EXPECT_FALSE(exists(" (2)"));
+  EXPECT_FALSE(exists("/ (2)"));
+  ASSERT_EQ(::chdir("/"), 0);
+}
+
+TEST(Create, FoldersWithTheirParents) {
+  files_test::TempTree t;
+  EXPECT_EQ(*make_folder(t / "a/b/c"), path_json(t / "a/b/c"));
+  struct stat info {};
+  EXPECT_EQ(::stat((t / "a/b/c").c_str(), &info), 0);
+  EXPECT_EQ(*make_folder(t / "a/b/c"), path_json(t / "a/b/c (2)"));
+  write_file(t / "file", "");
+  EXPECT_EQ(make_folder(t / "file/sub").error(), "Not a directory (os error 20)");
+}
+
+TEST(Create, AllNumbersTaken) {
+  files_test::TempTree t;
+  int calls = 0;
+  auto taken = create_unique(t / "n", [&](const std::string&) {
+    ++calls;
+    return EEXIST;
+  });
+  EXPECT_EQ(taken.error(), "File exists (os error 17)");
+  EXPECT_EQ(calls, kLastNumber);
+}
+
+TEST(Rename, Cases) {
+  files_test::TempTree t;
+  write_file(t / "a.txt", "a");
+  make_dir(t / "dir");
+  write_file(t / "dir/inside", "i");
+  make_link("nowhere", t / "dangling");
+  EXPECT_EQ(*rename_entry(t / "a.txt", "b.txt"), path_json(t / "b.txt"));
+  EXPECT_EQ(read_file(t / "b.txt"), "a");
+  EXPECT_EQ(rename_entry(t / "b.txt", "b.txt").error(), "a file with this name already exists");
+  EXPECT_EQ(rename_entry(t / "b.txt", "dangling").error(), "a file with this name already exists");
+  EXPECT_EQ(rename_entry(t / "b.txt", "x/y").error(), "invalid name");
+  EXPECT_EQ(rename_entry(t / "b.txt", "").error(), "invalid name");
+  EXPECT_EQ(rename_entry(t / "b.txt", std::string("c\0d", 3)).error(), "file name contained an unexpected NUL byte");
+  EXPECT_EQ(rename_entry(t / "b.txt", "..").error(), "a file with this name already exists");
+  EXPECT_EQ(*rename_entry(t / "dir", "folder"), path_json(t / "folder"));
+  EXPECT_EQ(read_file(t / "folder/inside"), "i");
+  EXPECT_EQ(rename_entry(t / "missing", "other").error(), "No such file or directory (os error 2)");
+}
+
+// A fake xdg-open on PATH writes its arguments, one per line.
+TEST(Open, HandsThePathToXdgOpen) {
+  files_test::TempTree t;
+  const std::string record = t / "args";
+  write_file(t / "xdg-open",
+             "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record + ".tmp\"\nmv \"" + record + ".tmp\" \"" + record +
+                 "\"\n",
+             0755);
+  const std::string old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (t.root() + ":" + old_path).c_str(), 1);
+  auto wait_record = [&] {
+    for (int i = 0; i < 500 && !exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string got = read_file(record);
+    ::unlink(record.c_str());
+    return got;
+  };
+  EXPECT_EQ(*open_with_desktop("-x"), nullptr);
+  EXPECT_EQ(wait_record(), "1\n./-x\n");
+  EXPECT_EQ(*open_with_desktop("/no/such file"), nullptr);
+  EXPECT_EQ(wait_record(), "1\n/no/such file\n");
+  EXPECT_EQ(open_with_desktop(std::string("a\0b", 3)).error(), "file name contained an unexpected NUL byte");
+
+  // The children are reaped: none of this process's children is left a zombie.
+  auto zombies = [] {
+    int count = 0;
+    DIR* proc = ::opendir("/proc");
+    while (dirent* d = ::readdir(proc)) {
+      std::ifstream stat(std::string("/proc/") + d->d_name + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      const size_t close = line.rfind(')');
+      char state = 0;
+      int ppid = 0;
+      if (close != std::string::npos && sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
+          ppid == ::getpid() && state == 'Z')
+        ++count;
+    }
+    ::closedir(proc);
+    return count;
+  };
+  int left = zombies();
+  for (int i = 0; i < 200 && left > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    left = zombies();
+  }
+  EXPECT_EQ(left, 0);
+
+  setenv("PATH", t.root().c_str(), 1);
+  ::unlink((t / "xdg-open").c_str());
+  EXPECT_EQ(open_with_desktop("x").error(), "No such file or directory (os error 2)");
+  setenv("PATH", old_path.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace orvel::files

@@ -1,0 +1,43 @@
+// A private folder tree for one test, removed at the end, and small helpers to fill it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace files_test {
+
+class TempTree {
+ public:
+  // Under `parent` (a folder on the drive the test needs).
+  explicit TempTree(const std::string& parent = "/tmp");
+  ~TempTree();
+  TempTree(const TempTree&) = delete;
+  TempTree& operator=(const TempTree&) = delete;
+
+  const std::string& root() const { return m_root; }
+  std::string operator/(const std::string& rel) const { return m_root + "/" + rel; }
+
+ private:
+  std::string m_root;
+};
+
+void write_file(const std::string& path, const std::string& bytes, unsigned mode = 0644);
+std::string read_file(const std::string& path);
+void make_dir(const std::string& path, unsigned mode = 0755);
+void make_link(const std::string& target, const std::string& path);
+bool exists(const std::string& path);  // the entry itself, a dangling link counts
+void remove_tree(const std::string& path);
+
+// Runs a program through the process helper; its exit code (-1 when it could not start),
+// with its output.
+int run(const std::vector<std::string>& argv, std::string* output = nullptr,
+        const std::vector<std::string>* env = nullptr);
+
+// The names in a listing or search reply, in order.
+std::vector<std::string> names_of(const nlohmann::json& entries);
+// The entry with this name in a reply's entries; null when none.
+nlohmann::json entry_named(const nlohmann::json& entries, const std::string& name);
+
+}  // namespace files_test

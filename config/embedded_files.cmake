@@ -33,6 +33,7 @@ set(ORVEL_EMBEDDED_FILES
   "/vendor/xterm/addon-fit.js"       "${_nm}/@xterm/addon-fit/lib/addon-fit.js"
   "/vendor/xterm/addon-search.js"    "${_nm}/@xterm/addon-search/lib/addon-search.js"
   "/vendor/xterm/addon-web-links.js" "${_nm}/@xterm/addon-web-links/lib/addon-web-links.js"
+  "/vendor/xterm/addon-unicode11.js" "${_nm}/@xterm/addon-unicode11/lib/addon-unicode11.js"
 )
 
 # The scripts whose hashes the map carries, in this order.

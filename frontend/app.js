@@ -193,8 +193,18 @@
       var menu = $('menu');
       if (!menu.hidden && !menu.contains(ev.target)) page.hideMenu();
     });
+    // While the sheet is open the keyboard stays in it; a menu closes when the keyboard
+    // leaves it.
+    doc.addEventListener('focusin', function (ev) {
+      var menu = $('menu');
+      if (!menu.hidden && !menu.contains(ev.target)) menu.hidden = true;
+      if (page.sheetOpen() && !$('sheet').contains(ev.target)) page.focusSheet();
+    });
     doc.addEventListener('keydown', function (ev) {
-      if (ev.key === 'Escape') {
+      if (ev.key === 'Escape' && (page.sheetOpen() || !$('menu').hidden)) {
+        // Its keypress would otherwise follow the keyboard into the pane, as an ESC for
+        // the shell.
+        ev.preventDefault();
         page.hideMenu();
         if (page.sheetOpen()) page.closeSheet();
       }
@@ -205,6 +215,11 @@
       }
     });
     win.addEventListener('resize', function () { page.layout(page.cur); });
+    // The page never scrolls as a whole (focusing an element can scroll it into view): the
+    // tab bar and the panes stay where they are.
+    win.addEventListener('scroll', function () {
+      if (win.scrollX || win.scrollY) win.scrollTo(0, 0);
+    });
     if (typeof win.ResizeObserver === 'function') {
       new win.ResizeObserver(function () { page.layout(page.cur); }).observe($('stage'));
     }
@@ -236,7 +251,13 @@
     }
   };
 
+  // Marks of the start, for whoever measures it (the start-up benchmark).
+  function mark(name) {
+    try { if (win.performance && win.performance.mark) win.performance.mark(name); } catch (e) { /* no timeline */ }
+  }
+
   function start() {
+    mark('ov:start');
     wire();
     var listening = Promise.all([
       listen('pty-data', function (p) { return page.router.data(p); }),
@@ -245,11 +266,14 @@
     $('app').hidden = false;
     applyChrome();
     win.__ovTerm.ready = listening.then(function () {
+      mark('ov:listening');
       return invoke('pty_shells').then(function (reply) {
         page.shells = reply && Array.isArray(reply.shells) ? reply.shells : [];
       }, function () { page.shells = []; });
     }).then(function () {
+      mark('ov:shells');
       page.newTab();
+      mark('ov:tab');
       invoke('orvel_app_ready').catch(function () {});
     });
   }

@@ -70,6 +70,19 @@
     return null;
   }
 
+  // Keys that belong to the program but that the engine would take for itself before the
+  // widget sees them (Ctrl+/ selects all, Ctrl+. and Ctrl+; open the emoji chooser), or
+  // that the widget does not translate: the bytes a terminal sends for them, or null.
+  // Ctrl+/ is ^_ (an undo in many line editors); Ctrl+. and Ctrl+; have no control
+  // character and send the character itself, as other terminals do.
+  var PROGRAM_KEYS = { '/': '\x1f', '.': '.', ';': ';' };
+  function programKeyData(ev) {
+    if (ev.type !== 'keydown' || !ev.ctrlKey || ev.altKey || ev.metaKey || ev.shiftKey) return null;
+    if (ev.isComposing || ev.keyCode === 229) return null;
+    var key = typeof ev.key === 'string' ? ev.key : '';
+    return Object.prototype.hasOwnProperty.call(PROGRAM_KEYS, key) ? PROGRAM_KEYS[key] : null;
+  }
+
   // Keys, find, menus and clipboard of the running page: adds their functions to `page`
   // (app.js).
   function addKeysAndMenus(page) {
@@ -103,9 +116,21 @@
       return Promise.resolve();
     }
 
+    // The engine's own paste takes the clipboard's text in each of the forms desktop
+    // programs offer it (UTF8_STRING, STRING, text/plain;charset=utf-8) and hands it to
+    // the pane's paste handler, which cleans it for the widget. The asynchronous clipboard
+    // reads only the last of these forms, so it is what remains when the engine refuses.
     function pasteInto(pane) {
+      if (!pane || pane.closed) return Promise.resolve();
+      page.focusPane(pane);
+      var area = pane.term.textarea;
+      if (area && doc.activeElement === area) {
+        try {
+          if (doc.execCommand('paste')) return Promise.resolve();
+        } catch (e) { /* refused: try the other way */ }
+      }
       var clip = win.navigator && win.navigator.clipboard;
-      if (!pane || !clip || typeof clip.readText !== 'function') return Promise.resolve();
+      if (!clip || typeof clip.readText !== 'function') return Promise.resolve();
       return Promise.resolve().then(function () { return clip.readText(); }).then(function (text) {
         if (text && !pane.closed) pane.term.paste(sanitizePaste(text));
       }, function () { /* refused: nothing to paste */ });
@@ -127,10 +152,26 @@
     // -------------------------------------------------------------- keys, zoom, find
 
     function keyInTerminal(pane, ev) {
+      // While the settings sheet or a menu is open no key reaches the shell; Escape
+      // closes them (the widget would otherwise take it for the shell).
+      if (page.sheetOpen() || !$('menu').hidden) {
+        if (ev.type === 'keydown' && ev.key === 'Escape') {
+          hideMenu();
+          if (page.sheetOpen()) page.closeSheet();
+        }
+        if (typeof ev.preventDefault === 'function') ev.preventDefault();
+        return false;
+      }
       var action = keyAction(ev, {
         isWin: page.isWin, hasSelection: pane.term.hasSelection(), paneCount: pane.tab.panes.length
       });
-      if (!action) return true;
+      if (!action) {
+        var data = programKeyData(ev);
+        if (data == null) return true;
+        if (typeof ev.preventDefault === 'function') ev.preventDefault();
+        pane.term.input(data, true);
+        return false;
+      }
       if (typeof ev.preventDefault === 'function') ev.preventDefault();
       runAction(action, pane);
       return false;
@@ -195,14 +236,46 @@
 
     // -------------------------------------------------------------- menus
 
-    function hideMenu() { $('menu').hidden = true; }
+    // The keyboard goes back to the pane that had it.
+    function focusBack() {
+      var pane = findPane();
+      if (pane) page.focusPane(pane);
+    }
+
+    // Hides the menu; when it held the keyboard, the pane gets it back.
+    function hideMenu() {
+      var menu = $('menu');
+      if (menu.hidden) return;
+      var hadFocus = menu.contains(doc.activeElement);
+      menu.hidden = true;
+      if (hadFocus) focusBack();
+    }
+
+    function menuButtons() { return Array.prototype.slice.call($('menu').querySelectorAll('button')); }
+
+    // Up and down move between the items, Escape closes the menu.
+    function menuKey(ev) {
+      var buttons = menuButtons();
+      var i = buttons.indexOf(doc.activeElement);
+      if (ev.key === 'Escape') {
+        ev.preventDefault();
+        ev.stopPropagation();
+        hideMenu();
+      } else if (ev.key === 'ArrowDown' || ev.key === 'ArrowUp') {
+        ev.preventDefault();
+        if (!buttons.length) return;
+        var step = ev.key === 'ArrowDown' ? 1 : -1;
+        var next = i < 0 ? (step > 0 ? 0 : buttons.length - 1) : (i + step + buttons.length) % buttons.length;
+        buttons[next].focus();
+      }
+    }
 
     function showMenu(items, x, y) {
       var menu = $('menu');
       menu.textContent = '';
       items.forEach(function (it) {
         if (it === '-') { menu.appendChild(h('hr')); return; }
-        var b = h('button', { type: 'button' }, [h('span', { className: 'ml', text: it.label })]);
+        var b = h('button', { type: 'button', role: 'menuitem' }, [h('span', { className: 'ml', text: it.label })]);
         if (it.hint) b.appendChild(h('kbd', { text: it.hint }));
         b.addEventListener('click', function (ev) {
           ev.stopPropagation();
@@ -211,22 +284,29 @@
         });
         menu.appendChild(b);
       });
+      if (!menu.ovKeys) {
+        menu.ovKeys = true;
+        menu.addEventListener('keydown', menuKey);
+      }
       menu.hidden = false;
       var pos = placeMenu(x, y, menu.offsetWidth, menu.offsetHeight, win.innerWidth, win.innerHeight);
       menu.style.left = pos.left + 'px';
       menu.style.top = pos.top + 'px';
+      // The keyboard moves into the menu, so that no key meant for it reaches a shell.
+      var first = menuButtons()[0];
+      if (first) first.focus();
     }
 
     function paneMenu(pane, x, y) {
       showMenu([
-        { label: t('copy'), hint: 'Ctrl+Shift+C', action: function () { copySelection(pane, false); } },
+        { label: t('copy'), hint: 'Ctrl+Shift+C', action: function () { copySelection(pane, false); page.focusPane(pane); } },
         { label: t('paste'), hint: 'Ctrl+Shift+V', action: function () { pasteInto(pane); } },
-        { label: t('selectAll'), action: function () { pane.term.selectAll(); } },
+        { label: t('selectAll'), action: function () { pane.term.selectAll(); page.focusPane(pane); } },
         { label: t('find'), hint: 'Ctrl+Shift+F', action: openFind },
         '-',
         { label: t('splitRight'), hint: 'Alt+Shift+D', action: function () { page.focusPane(pane); page.split('row'); } },
         { label: t('splitDown'), hint: 'Alt+Shift+-', action: function () { page.focusPane(pane); page.split('col'); } },
-        { label: t('clear'), action: function () { pane.term.clear(); } },
+        { label: t('clear'), action: function () { pane.term.clear(); page.focusPane(pane); } },
         { label: t('closePane'), hint: 'Ctrl+Shift+W', action: function () { page.closePane(pane); } }
       ], x, y);
     }
@@ -270,6 +350,7 @@
     page.doFind = doFind;
     page.hideFind = hideFind;
     page.hideMenu = hideMenu;
+    page.focusBack = focusBack;
     page.paneMenu = paneMenu;
     page.tabMenu = tabMenu;
     page.profilesMenu = profilesMenu;
@@ -279,5 +360,6 @@
   ns.sanitizePaste = sanitizePaste;
   ns.placeMenu = placeMenu;
   ns.keyAction = keyAction;
+  ns.programKeyData = programKeyData;
   ns.addKeysAndMenus = addKeysAndMenus;
 })(window);

@@ -174,12 +174,19 @@
       cancel.addEventListener('click', closeSheet);
       save.addEventListener('click', saveSettings);
       $('scrim').hidden = false;
+      // The keyboard moves into the sheet: keys typed now are the sheet's, not a shell's.
+      focusSheet();
+    }
+
+    // The sheet's first control takes the keyboard.
+    function focusSheet() {
+      var first = $('sheet').querySelector('select');
+      if (first) first.focus();
     }
 
     function closeSheet() {
       $('scrim').hidden = true;
-      var pane = page.findPane();
-      if (pane) page.focusPane(pane);
+      page.focusBack();
     }
 
     function saveSettings() {
@@ -213,6 +220,7 @@
     }
 
     page.sheetOpen = sheetOpen;
+    page.focusSheet = focusSheet;
     page.openSettings = openSettings;
     page.closeSheet = closeSheet;
   }

@@ -113,6 +113,29 @@
       });
     }
 
+    // Input goes to the shell one write at a time per pane. The shell answers a write once
+    // its text has gone to the terminal, so what is typed or pasted meanwhile gathers
+    // here, in order, and the shell holds at most one write per pane while its program
+    // does not read. A failed write drops what gathered: nobody is left to read it.
+    function sendInput(pane, data) {
+      pane.outbox += data;
+      if (!pane.writing) flushInput(pane);
+    }
+
+    function flushInput(pane) {
+      if (!pane.outbox || pane.closed || pane.pty == null) { pane.writing = false; return; }
+      var data = pane.outbox;
+      pane.outbox = '';
+      pane.writing = true;
+      invoke('pty_write', { id: pane.pty, data: data }).then(function () {
+        pane.writing = false;
+        flushInput(pane);
+      }, function () {
+        pane.writing = false;
+        pane.outbox = '';
+      });
+    }
+
     function paneExited(pane) {
       pane.dead = true;
       writeTerm(pane, '\r\n\x1b[90m[' + t('exited') + ']\x1b[0m\r\n');
@@ -144,6 +167,10 @@
       var scheme = ns.schemeOf(page.cfg);
       var el = h('div', { className: 'pane' });
       el.style.setProperty('--term-bg', scheme.background);
+      // The widget sits in a box of its own inside the pane's padding: the fit measures
+      // the widget's parent, and the pane's own height counts its padding.
+      var host = h('div', { className: 'term' });
+      el.appendChild(host);
       tab.el.appendChild(el);
       var opts = ns.termOptions(page.cfg);
       opts.linkHandler = { activate: page.linkActivated, allowNonHttpProtocols: true };
@@ -153,10 +180,14 @@
       term.loadAddon(fit);
       term.loadAddon(search);
       term.loadAddon(new win.WebLinksAddon.WebLinksAddon(page.linkActivated));
-      term.open(el);
+      // Character widths of Unicode 11, as the shell's programs count them: an emoji
+      // takes two cells.
+      term.loadAddon(new win.Unicode11Addon.Unicode11Addon());
+      term.unicode.activeVersion = '11';
+      term.open(host);
       var pane = {
         key: ++seq, el: el, term: term, fit: fit, search: search, pty: null, tab: tab,
-        dead: false, title: '', shell: '', closed: false, pending: new Set()
+        dead: false, title: '', shell: '', closed: false, pending: new Set(), outbox: '', writing: false
       };
       tab.panes.push(pane);
 
@@ -176,7 +207,7 @@
       }, true);
       term.onData(function (data) {
         if (pane.dead) { closePane(pane); return; }
-        if (pane.pty != null) invoke('pty_write', { id: pane.pty, data: data }).catch(function () {});
+        if (pane.pty != null) sendInput(pane, data);
       });
       term.onResize(function (size) {
         if (pane.pty != null && !pane.dead) {

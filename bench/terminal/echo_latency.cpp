@@ -62,7 +62,9 @@ std::vector<double> through_reader(const std::string& program, int keys) {
   for (int i = 0; i < keys; ++i) {
     std::string key(1, key_for(i));
     auto start = Clock::now();
-    if (auto w = sessions.write(spawned->id, key); !w) die(w.error());
+    sessions.write(spawned->id, key, [](ov::Status w) {
+      if (!w) die(w.error());
+    });
     wait_for(key);
     micros.push_back(seconds_since(start) * 1e6);
   }

@@ -1,16 +1,21 @@
 // The terminal as a user feels it, in the real application on a display: output
-// throughput into the page's widget beside the widget fed the same text directly, echo
-// latency of a typed key beside one page-call round trip, and the memory of the whole
-// process tree at rest and under a `yes` flood.
+// throughput into the page's widget beside the widget fed the same text directly and
+// beside a VTE terminal (xfce4-terminal) of the same size, the same with the window
+// minimised, echo latency of a typed key beside one page-call round trip, and the memory
+// of the application, its web process and the shells at rest and under a `yes` flood.
 // Usage: node bench/terminal/page_bench.mjs [build-dir] [listing-MiB] [keys] [flood-seconds] [rounds]
-// (run it on a display: bench/terminal/run-page.sh does that).
-import { spawn } from 'node:child_process';
+// (run it on a display: bench/terminal/run-page.sh does that). Without xfce4-terminal or
+// xdotool the VTE or the minimised rounds are left out. With the WebGL renderer add-on in
+// node_modules (npm install --no-save @xterm/addon-webgl@0.19.0) each round also feeds the
+// text directly to a widget drawn by it.
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
-const [buildDir = 'build', mibArg = '64', keysArg = '1000', floodArg = '10', roundsArg = '3'] = process.argv.slice(2);
+const [buildDir = 'build', mibArg = '64', keysArg = '1000', floodArg = '20', roundsArg = '3'] = process.argv.slice(2);
 const ROUNDS = Math.max(1, Number(roundsArg));
 const MIB = Number(mibArg);
 const KEYS = Number(keysArg);
@@ -20,6 +25,13 @@ if (!fs.existsSync(program)) {
   console.error(`build ${program} first: cmake --build ${buildDir} --target orvel-terminal-e2e`);
   process.exit(1);
 }
+const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
+const HAVE_VTE = has('xfce4-terminal');
+const HAVE_XDOTOOL = has('xdotool');
+const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const webglFile = path.join(repo, 'node_modules/@xterm/addon-webgl/lib/addon-webgl.js');
+const WEBGL = fs.existsSync(webglFile) ? fs.readFileSync(webglFile, 'utf8') : null;
+const loadStart = os.loadavg()[0];
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -144,12 +156,13 @@ function children() {
 }
 
 // PSS (shared pages split among their users) and RSS of the application and every
-// process below it: the web processes and the shells.
+// process below it: the web processes and the shells; PSS also by role.
 function treeMemory() {
   const byParent = children();
   const todo = [app.pid];
   let pss = 0, rss = 0;
   const parts = {};
+  const roles = { app: 0, web: 0, network: 0, shells: 0 };
   while (todo.length) {
     const pid = todo.pop();
     for (const c of byParent.get(pid) || []) todo.push(c);
@@ -160,9 +173,12 @@ function treeMemory() {
       pss += kb('Pss');
       rss += kb('Rss');
       parts[comm] = (parts[comm] || 0) + kb('Pss');
+      const role = pid === app.pid ? 'app' : comm.startsWith('WebKitWebProces') ? 'web'
+        : comm.startsWith('WebKitNetwork') ? 'network' : 'shells';
+      roles[role] += kb('Pss');
     } catch { /* gone */ }
   }
-  return { pss, rss, parts };
+  return { pss, rss, parts, roles };
 }
 const mb = (kb) => (kb / 1024).toFixed(1);
 
@@ -232,8 +248,10 @@ async function main() {
     return true;`);
   await sleep(500);
 
-  // Flood: yes for a while; the tree's memory sampled as it runs, then stopped.
+  // Flood: yes for a while; the tree's memory sampled as it runs, then stopped, and
+  // sampled again once things have settled.
   const samples = [];
+  const beforeFlood = treeMemory();
   await evalPage(PRELUDE + `await send('yes\\r'); return true;`);
   const floodStart = Date.now();
   let responsive = 0;
@@ -247,42 +265,46 @@ async function main() {
     mostWaiting = Math.max(mostWaiting, waiting);
   }
   await evalPage(PRELUDE + `await send('\\x03'); await new Promise((r) => setTimeout(r, 300)); const quiet = seen('QUIET'); await send('echo QU""IET\\r'); await quiet; await parsed(); return true;`);
-  await sleep(1000);
+  await sleep(5000);
   const afterFlood = treeMemory();
-  // Throughput, in rounds (the engine's own speed varies from run to run): cat of the
-  // listing, then the same text fed directly, each round's ratio kept.
-  const rounds = [];
-  let afterCat = null;
-  for (let round = 0; round < ROUNDS; round++) {
-    // Through the shell: cat of the listing, from the command's write until the widget
-    // has parsed the marker printed after it. The text is kept for the direct feed.
-    const viaShell = await evalPage(PRELUDE + `
-      B.chunks = [];
+
+  // The window, for minimising it and bringing it back.
+  let windowId = null;
+  if (HAVE_XDOTOOL) {
+    const found = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(app.pid)], { encoding: 'utf8' });
+    windowId = (found.stdout || '').trim().split('\n').filter(Boolean).pop() || null;
+  }
+  const xdo = (...args) => spawnSync('xdotool', args, { encoding: 'utf8', timeout: 10000 });
+
+  // Through the shell: cat of the listing, from the command's write until the widget has
+  // parsed the marker printed after it. `keep` keeps the text for the direct feed.
+  const throughShell = (keep) => evalPage(PRELUDE + `
+      B.chunks = ${keep ? '[]' : 'null'};
       const t0 = performance.now();
       const done = seen('END-MARK');
       await send('cat ${listing}; echo EN""D-MARK\\r');
       await done;
       await parsed();
       const ms = performance.now() - t0;
-      const chunks = B.chunks;
+      const chunks = B.chunks || [];
       B.chunks = null;
-      B.saved = chunks;
-      return { ms, events: chunks.length, chars: chunks.reduce((n, c) => n + c.length, 0) };`);
-    if (!afterCat) afterCat = treeMemory();
+      if (${keep}) B.saved = chunks;
+      return { ms, events: chunks.length, chars: chunks.reduce((n, c) => n + c.length, 0), hidden: document.hidden };`);
 
-    // The same text written straight into a fresh widget of the same size and options,
-    // laid over the page so that it renders like the pane does.
-    const direct = await evalPage(PRELUDE + `
+  // The same text written straight into a fresh widget of the same size and options,
+  // laid over the page so that it renders like the pane does; drawn by the WebGL
+  // renderer when asked.
+  const fedDirectly = (renderer) => evalPage(PRELUDE + `
       const box = document.createElement('div');
       const r = pane.term.element.getBoundingClientRect();
       box.style.cssText = 'position:fixed;left:0;top:0;z-index:9999;width:' + r.width + 'px;height:' + r.height + 'px';
       document.body.appendChild(box);
       const o = pane.term.options;
       const term = new Terminal({ cols: pane.term.cols, rows: pane.term.rows, scrollback: o.scrollback,
-        fontFamily: o.fontFamily, fontSize: o.fontSize, lineHeight: o.lineHeight, theme: o.theme });
+        fontFamily: o.fontFamily, fontSize: o.fontSize, lineHeight: o.lineHeight, theme: o.theme, allowProposedApi: true });
       term.open(box);
+      if (${JSON.stringify(renderer)} === 'webgl') term.loadAddon(new WebglAddon.WebglAddon());
       const chunks = B.saved;
-      B.saved = null;
       const t0 = performance.now();
       // The widget drops text past its own high-water mark, so this side keeps at most
       // 2 MiB unparsed too, as the shell does.
@@ -301,7 +323,41 @@ async function main() {
       term.dispose();
       box.remove();
       return { ms };`);
-    rounds.push({ viaShell, direct });
+
+  // A VTE terminal of the pane's size and font: cat of the same listing, timed inside its
+  // shell from before cat starts until it has written its last byte.
+  const size = await evalPage(PRELUDE + 'return { cols: pane.term.cols, rows: pane.term.rows, px: pane.term.options.fontSize };');
+  const viaVte = () => {
+    const out = path.join(dir, 'vte.ns');
+    fs.rmSync(out, { force: true });
+    const script = `s=$(date +%s%N); cat ${listing}; e=$(date +%s%N); echo $((e-s)) > ${out}`;
+    spawnSync('xfce4-terminal', ['--disable-server', `--geometry=${size.cols}x${size.rows}`,
+      `--font=DejaVu Sans Mono ${size.px * 0.75}`, '-x', 'sh', '-c', script],
+    // In a UTF-8 locale that exists (VTE converts everything it reads otherwise, at half
+    // its speed); the application's own language setting is not one here.
+    { env: { ...env, LANG: 'C.UTF-8', LC_ALL: '' }, timeout: 600000, stdio: 'ignore' });
+    const ns = fs.existsSync(out) ? Number(fs.readFileSync(out, 'utf8')) : NaN;
+    return { ms: ns / 1e6 };
+  };
+
+  if (WEBGL) await evalPage(`if (!window.WebglAddon) (0, eval)(${JSON.stringify(WEBGL)}); return true;`);
+  const rounds = [];
+  let afterCat = null;
+  for (let round = 0; round < ROUNDS; round++) {
+    const r = { viaShell: await throughShell(true) };
+    if (!afterCat) afterCat = treeMemory();
+    r.direct = await fedDirectly('dom');
+    if (WEBGL) r.webgl = await fedDirectly('webgl');
+    await evalPage(PRELUDE + 'B.saved = null; return true;');
+    if (HAVE_VTE) r.vte = viaVte();
+    if (windowId) {
+      xdo('windowminimize', '--sync', windowId);
+      await waitTrue('return document.hidden;', 10000);
+      r.minimised = await throughShell(false);
+      xdo('windowactivate', '--sync', windowId);
+      await waitTrue('return !document.hidden;', 10000);
+    }
+    rounds.push(r);
   }
 
   // Echo: a key typed into the widget until its echo is parsed, the terminal's own echo
@@ -328,17 +384,21 @@ async function main() {
     return { out, rtt };`);
   await evalPage(PRELUDE + `await send('\\x03'); const back = seen('BACK'); await send('stty icanon -echo; echo BA""CK\\r'); await back; await parsed(); return true;`);
 
-  const peak = samples.reduce((a, s) => (s.pss > a.pss ? s : a), samples[0]);
+  const peak = samples.reduce((a, x) => (x.pss > a.pss ? x : a), samples[0]);
+  const peakOf = (role) => samples.reduce((m, x) => Math.max(m, x.roles[role]), 0);
 
   const pct = (v, p) => {
-    const s = [...v].sort((a, b) => a - b);
-    const rank = (p / 100) * (s.length - 1);
+    const sorted = [...v].sort((a, b) => a - b);
+    const rank = (p / 100) * (sorted.length - 1);
     const lo = Math.floor(rank), hi = Math.ceil(rank);
-    return s[lo] + (s[hi] - s[lo]) * (rank - lo);
+    return sorted[lo] + (sorted[hi] - sorted[lo]) * (rank - lo);
   };
   const listingBytes = fs.statSync(listing).size;
   const mibs = (ms) => listingBytes / (1024 * 1024) / (ms / 1000);
   const parts = (m) => Object.entries(m.parts).map(([k, v]) => `${k} ${mb(v)}`).join(', ');
+  const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
+  const median = (key) => pct(rounds.map((r) => r[key].ms), 50);
+  const ok = (cond) => (cond ? 'met' : 'NOT met');
 
   const { viaShell } = rounds[0];
   console.log(`listing: ${MIB} MiB file; ${viaShell.events} data events, ${viaShell.chars} characters`);
@@ -347,10 +407,8 @@ async function main() {
     `per added pane ${mb((withPanes.pss - idle.pss) / addedPanes)} MiB (${parts(withPanes)})`);
   console.log(`process tree after the listing, its text still held for the direct feed: PSS ${mb(afterCat.pss)} MiB`);
   console.log(`flood (${FLOOD_SECONDS} s of yes): peak PSS ${mb(peak.pss)} MiB (${parts(peak)}), ` +
-    `after ${mb(afterFlood.pss)} MiB; slowest page answer during it ${responsive} ms`);
+    `5 s after ${mb(afterFlood.pss)} MiB; slowest page answer during it ${responsive} ms`);
   console.log(`most texts waiting in the widget during the flood: ${mostWaiting}`);
-  console.log(`ratio flood peak/at rest: ${(peak.pss / idle.pss).toFixed(3)}`);
-  const mean = (v) => v.reduce((a, b) => a + b, 0) / v.length;
   console.log(`(page clocks tick in whole milliseconds; the means are exact over the run)`);
   console.log(`echo in page over ${KEYS} keys: mean ${(mean(echo.out) * 1000).toFixed(0)} us, median ${(pct(echo.out, 50) * 1000).toFixed(0)} us, ` +
     `p99 ${(pct(echo.out, 99) * 1000).toFixed(0)} us`);
@@ -358,14 +416,41 @@ async function main() {
     `p99 ${(pct(echo.rtt, 99) * 1000).toFixed(0)} us`);
   console.log(`ratio echo/round trip, means: ${(mean(echo.out) / mean(echo.rtt)).toFixed(2)}`);
   rounds.forEach((r, i) => {
-    console.log(`round ${i + 1}: shell to widget ${mibs(r.viaShell.ms).toFixed(1)} MiB/s (${(r.viaShell.ms / 1000).toFixed(2)} s), ` +
-      `widget fed directly ${mibs(r.direct.ms).toFixed(1)} MiB/s (${(r.direct.ms / 1000).toFixed(2)} s), ratio ${(r.direct.ms / r.viaShell.ms).toFixed(3)}`);
+    let line = `round ${i + 1}: shell to widget ${mibs(r.viaShell.ms).toFixed(1)} MiB/s (${(r.viaShell.ms / 1000).toFixed(2)} s), ` +
+      `widget fed directly ${mibs(r.direct.ms).toFixed(1)} MiB/s, ratio ${(r.direct.ms / r.viaShell.ms).toFixed(3)}`;
+    if (r.webgl) line += `; fed directly, WebGL renderer ${mibs(r.webgl.ms).toFixed(1)} MiB/s`;
+    if (r.vte) line += `; VTE ${mibs(r.vte.ms).toFixed(1)} MiB/s`;
+    if (r.minimised) line += `; minimised ${mibs(r.minimised.ms).toFixed(1)} MiB/s${r.minimised.hidden ? '' : ' (page was not hidden)'}`;
+    console.log(line);
   });
-  const shellMs = rounds.map((r) => r.viaShell.ms);
-  const directMs = rounds.map((r) => r.direct.ms);
-  console.log(`throughput shell to widget, median of ${ROUNDS}: ${mibs(pct(shellMs, 50)).toFixed(1)} MiB/s`);
-  console.log(`widget fed directly, median of ${ROUNDS}: ${mibs(pct(directMs, 50)).toFixed(1)} MiB/s`);
-  console.log(`ratio shell/direct, median of the rounds: ${pct(rounds.map((r) => r.direct.ms / r.viaShell.ms), 50).toFixed(3)}`);
+
+  // The figures with goals, each beside its goal, measured in this run.
+  const loadEnd = os.loadavg()[0];
+  console.log(`machine load average (1 min) at start ${loadStart.toFixed(1)}, at end ${loadEnd.toFixed(1)}, on ${os.cpus().length} CPUs` +
+    (Math.max(loadStart, loadEnd) > 1 ? ': other work ran beside the benchmark' : ''));
+  const ratios = rounds.map((r) => r.direct.ms / r.viaShell.ms);
+  console.log(`throughput shell to widget, median of ${ROUNDS}: ${mibs(median('viaShell')).toFixed(1)} MiB/s; ` +
+    `widget fed directly ${mibs(median('direct')).toFixed(1)} MiB/s` + (WEBGL ? `; WebGL renderer ${mibs(median('webgl')).toFixed(1)} MiB/s` : ''));
+  console.log(`ratio shell/direct per round: ${ratios.map((x) => x.toFixed(3)).join(', ')} (goal at least 0.9 in every round: ${ok(ratios.every((x) => x >= 0.9))})`);
+  if (HAVE_VTE) {
+    const vs = mibs(median('viaShell')) / mibs(median('vte'));
+    console.log(`shell to widget against VTE (xfce4-terminal), medians: ${mibs(median('viaShell')).toFixed(1)} against ` +
+      `${mibs(median('vte')).toFixed(1)} MiB/s, ratio ${vs.toFixed(3)} (goal above 1: ${ok(vs > 1)})`);
+  } else {
+    console.log('VTE reference: xfce4-terminal is not installed (apt-get install xfce4-terminal)');
+  }
+  if (windowId) {
+    const mins = rounds.map((r) => r.viaShell.ms / r.minimised.ms);
+    console.log(`minimised against visible per round: ${mins.map((x) => x.toFixed(3)).join(', ')} (goal at least 0.5 in every round: ${ok(mins.every((x) => x >= 0.5))})`);
+  } else {
+    console.log('minimised rounds: xdotool is not installed');
+  }
+  const grew = (peakOf('app') - beforeFlood.roles.app) / 1024;
+  const kept = (afterFlood.roles.app - beforeFlood.roles.app) / 1024;
+  console.log(`application during ${FLOOD_SECONDS} s of yes: from ${mb(beforeFlood.roles.app)} to at most ${mb(peakOf('app'))} MiB PSS, ` +
+    `grew by ${grew.toFixed(1)} MiB (goal at most 20: ${ok(grew <= 20)}); 5 s after ${mb(afterFlood.roles.app)} MiB, ` +
+    `${kept.toFixed(1)} MiB above its rest (goal within 10: ${ok(kept <= 10)})`);
+  console.log(`web process during the flood: at most ${mb(peakOf('web'))} MiB PSS (goal under 400: ${ok(peakOf('web') / 1024 < 400)}); 5 s after ${mb(afterFlood.roles.web)} MiB`);
 }
 
 try {

@@ -131,6 +131,9 @@ void AppHandle::emit_to(std::string_view label, std::string_view name, nlohmann:
   std::string l(label);
   if (m_core) m_core->emit(&l, std::string(name), std::move(payload), std::move(delivered));
 }
+void AppHandle::emit_json(std::string_view name, std::string payload_json, std::function<void()> delivered) const {
+  if (m_core) m_core->emit_json(nullptr, std::string(name), std::move(payload_json), std::move(delivered));
+}
 void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) const {
   m_core->manage(type, std::move(value));
 }
@@ -145,8 +148,16 @@ const std::string& AppHandle::product_name() const { return m_core->context().pr
 const std::string& AppHandle::version() const { return m_core->context().version; }
 const std::string& AppHandle::identifier() const { return m_core->context().identifier; }
 
+// The pages' script heap is sized as on a machine with this much memory (JavaScriptCore
+// reads the option from the environment its web processes inherit). Sized for the
+// machine's own memory, a page that makes much short-lived garbage (a terminal taking in
+// a flood of output) grows to hundreds of MB before the collector catches up; sized
+// like this it collects sooner, at no cost to its speed. A value set by the user wins.
+constexpr const char kScriptHeapRam[] = "1073741824";
+
 Result<int> run_application(AppSetup setup) {
   g_main_thread = std::this_thread::get_id();
+  g_setenv("JSC_forceRAMSize", kScriptHeapRam, FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK (no display?)");
   auto core = std::make_shared<AppCore>(std::move(setup));
   core->init_engine();

@@ -49,8 +49,10 @@ struct EventDelivery {
 
 struct PendingEvent {
   uint64_t window_id;
-  std::string item;  // [ids, event] as JSON text
+  std::string ids;                           // the page's handler ids, as a JSON array
+  std::shared_ptr<const std::string> event;  // {"event":…,"payload":…}, shared by the webviews
   std::shared_ptr<EventDelivery> delivery;
+  size_t size() const { return ids.size() + event->size() + 3; }  // written as [ids,event]
 };
 
 class AppCore : public std::enable_shared_from_this<AppCore> {
@@ -81,6 +83,8 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
 
   // Events.
   void emit(const std::string* only_label, std::string name, nlohmann::json payload, std::function<void()> delivered);
+  void emit_json(const std::string* only_label, std::string name, std::string payload_json,
+                 std::function<void()> delivered);
   // The same with the event already written as its JSON text, {"event", "payload"}.
   void emit_text(const std::string* only_label, std::string name, std::string event_text,
                  std::function<void()> delivered);
@@ -133,6 +137,12 @@ const char* bridge_script();
 void run_builtin_command(AppCore* core, CommandCall call, const std::string& module, const std::string& command);
 // Window events from GTK.
 void connect_window_signals(AppCore* core, WindowEntry* entry);
+
+// Whether an address is a page of the application's own (the embedded files).
+bool is_own_page_address(const char* uri);
+enum class PageTrust { Own, Foreign };
+// Gives a webview what only the application's own pages may have, or takes it away.
+void set_own_page_trust(WebKitWebView* webview, PageTrust trust);
 
 }  // namespace ov
 

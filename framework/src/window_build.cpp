@@ -46,8 +46,9 @@ WebKitWebView* make_webview(WebKitWebContext* context, const WindowSpec& wanted)
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm, nullptr));
   g_object_unref(ucm);
   WebKitSettings* settings = webkit_web_view_get_settings(webview);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("OV_DEVTOOLS") != nullptr);
+  // Nothing is trusted until a page of our own commits (window_events.cpp).
+  set_own_page_trust(webview, PageTrust::Foreign);
   return webview;
 }
 
@@ -86,6 +87,38 @@ void apply_background(GtkWidget* window, WebKitWebView* webview, const Rgba& col
 }
 
 }  // namespace
+
+bool is_own_page_address(const char* uri) {
+  static const std::string own = std::string(kAssetScheme) + "://" + kAssetHost + "/";
+  return uri && std::string_view(uri).starts_with(own);
+}
+
+// What only the application's own page may do: read and write the clipboard from script
+// without a gesture, and keep its timers running at full rate while its window is hidden
+// (a hidden terminal still has to take in its shells' output). Other pages get WebKit's
+// defaults. The settings belong to the whole webview, frames included.
+void set_own_page_trust(WebKitWebView* webview, PageTrust trust) {
+  const gboolean own = trust == PageTrust::Own;
+  WebKitSettings* settings = webkit_web_view_get_settings(webview);
+  if (webkit_settings_get_javascript_can_access_clipboard(settings) != own)
+    webkit_settings_set_javascript_can_access_clipboard(settings, own);
+  static WebKitFeature* hidden_throttling = [] {
+    WebKitFeature* found = nullptr;
+    WebKitFeatureList* all = webkit_settings_get_all_features();
+    for (gsize i = 0; all && i < webkit_feature_list_get_length(all); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(all, i);
+      if (std::string_view(webkit_feature_get_identifier(feature)) == "HiddenPageDOMTimerThrottling")
+        found = webkit_feature_ref(feature);
+    }
+    if (all) webkit_feature_list_unref(all);
+    return found;
+  }();
+  if (hidden_throttling) {
+    gboolean throttled = own ? FALSE : webkit_feature_get_default_value(hidden_throttling);
+    if (webkit_settings_get_feature_enabled(settings, hidden_throttling) != throttled)
+      webkit_settings_set_feature_enabled(settings, hidden_throttling, throttled);
+  }
+}
 
 Result<Window> AppCore::build_window(WindowSpec wanted) {
   if (!AppHandle::on_main_thread()) {

@@ -67,14 +67,34 @@ void connect_window_signals(AppCore* core, WindowEntry* entry) {
                           return FALSE;
                         }),
                         make(), destroy_data, GConnectFlags(0));
-  g_signal_connect_data(entry->webview, "load-changed",
-                        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer data) {
-                          if (ev != WEBKIT_LOAD_COMMITTED) return;
-                          auto* d = static_cast<SignalData*>(data);
-                          if (auto core = d->core.lock())
-                            if (WindowEntry* e = core->entry(d->label)) e->page_listeners.clear();
-                        }),
-                        make(), destroy_data, GConnectFlags(0));
+  // The trust of a page is decided per load: taken away when a load starts, given back
+  // when the page that commits is one of our own.
+  g_signal_connect_data(
+      entry->webview, "load-changed", G_CALLBACK(+[](WebKitWebView* webview, WebKitLoadEvent ev, gpointer data) {
+        if (ev == WEBKIT_LOAD_STARTED) set_own_page_trust(webview, PageTrust::Foreign);
+        if (ev != WEBKIT_LOAD_COMMITTED) return;
+        set_own_page_trust(webview,
+                           is_own_page_address(webkit_web_view_get_uri(webview)) ? PageTrust::Own : PageTrust::Foreign);
+        auto* d = static_cast<SignalData*>(data);
+        if (auto core = d->core.lock())
+          if (WindowEntry* e = core->entry(d->label)) e->page_listeners.clear();
+      }),
+      make(), destroy_data, GConnectFlags(0));
+  // A frame of anything but our own pages, inside one of our pages, would share the
+  // webview's trust: the trust goes for the rest of that page's life. The decision
+  // itself is left to WebKit.
+  g_signal_connect(entry->webview, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView* webview, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer) -> gboolean {
+                     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+                     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                     WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+                     if (!request || !is_own_page_address(webkit_uri_request_get_uri(request)))
+                       set_own_page_trust(webview, PageTrust::Foreign);
+                     return FALSE;
+                   }),
+                   nullptr);
 }
 
 }  // namespace ov

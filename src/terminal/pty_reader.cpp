@@ -1,13 +1,13 @@
 // The reader thread of one session: output to data events with flow control, queued
 // input to the terminal, the kill sequence, the child's reaping and the one exit event.
+// One turn of the loop takes its steps in order: a kill asked for, flow control, the
+// gathered output that is due, the wait, the queued input, the read and its event.
 #include <poll.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <thread>
-#include <vector>
 
 #include "orvel/base/sys.h"
 #include "terminal/pty_session.h"
@@ -15,128 +15,190 @@
 
 namespace orvel::terminal {
 
-void PtySession::run() {
+struct PtySession::ReaderLoop {
   using Clock = std::chrono::steady_clock;
-  std::vector<char> buffer(kReadChunk);
-  std::string pending;  // at most the start of one character between reads
+  // Output read but not yet sent: while the receiver keeps up, at most the start of one
+  // character; while it is behind, what gathers for the next event. Each read lands
+  // straight behind it, and whole text leaves it without a copy.
+  std::string pending;
   bool reading = true;
   bool exit_sent = false;
   bool kill_seen = false;
   bool paused = false;
   bool kill_pending = false;  // SIGKILL still to come at kill_at
   Clock::time_point kill_at{};
-  Clock::time_point gather_until{};  // while output is left to gather; {} when not
+  Clock::time_point send_by{};  // when gathered output goes at the latest; {} when none
+};
 
-  auto send_exit = [&] {
-    if (exit_sent) return;
-    exit_sent = true;
-    pending.clear();
-    if (m_sink.exit) m_sink.exit(m_id);
-  };
-  std::weak_ptr<PtySession> weak = weak_from_this();
+// What one turn waits for: the wake-up descriptor, the child's end, the master.
+struct PtySession::TurnWait {
+  std::array<pollfd, 3> fds{};
+  size_t count = 0;
+  int child_slot = -1;
+  int master_slot = -1;
+  short master_events = 0;
+  int timeout = -1;
+};
 
+void PtySession::run() {
+  ReaderLoop loop;
   for (;;) {
-    if (!kill_seen && m_kill_requested) {
-      kill_seen = true;
-      m_child->signal(SIGHUP);
-      kill_pending = true;
-      kill_at = Clock::now() + kKillGrace;
-      // Closing the master hangs the terminal up for whatever else holds it open, so a
-      // background job cannot keep the session's reading alive.
-      reading = false;
-      close_master();
-      send_exit();
+    take_kill_request(loop);
+    if (loop.exit_sent && m_child->reaped()) {
+      reader_ended();
+      return;
     }
-    if (exit_sent && m_child->reaped()) return;
+    update_flow_control(loop);
+    send_due(loop);
 
-    size_t backlog = m_backlog.load();
-    size_t backlog_events = m_backlog_events.load();
-    if (paused && backlog <= kBacklogResume && backlog_events <= kEventsResume) paused = false;
-    if (!paused && (backlog >= kBacklogPause || backlog_events >= kEventsPause)) paused = true;
-
+    int master_fd = -1;
     short master_events = 0;
-    int master_fd;
     {
       std::lock_guard lock(m_io);
       master_fd = m_master.get();
-      if (m_master && m_input_sent < m_input.size()) master_events |= POLLOUT;
+      if (m_master && !m_writes.empty()) master_events |= POLLOUT;
     }
-    bool want_read = reading && !paused && m_gate_open;
-    bool held_to_gather = false;
-    if (want_read && master_fd >= 0 && backlog_events >= kGatherBehind) {
-      int waiting = 0;
-      if (ioctl(master_fd, FIONREAD, &waiting) == 0 && waiting < kGatherBytes) {
-        if (gather_until == Clock::time_point{}) gather_until = Clock::now() + kGatherWait;
-        held_to_gather = Clock::now() < gather_until;
-        if (held_to_gather) want_read = false;
-      }
-    }
-    if (want_read) master_events |= POLLIN;
+    if (loop.reading && !loop.paused && m_gate_open) master_events |= POLLIN;
 
-    std::array<pollfd, 3> fds{};
-    size_t count = 0;
-    fds[count++] = {m_wake.get(), POLLIN, 0};
-    int child_slot = -1, master_slot = -1;
-    if (!m_child->reaped() && m_child->exit_fd() >= 0) {
-      child_slot = static_cast<int>(count);
-      fds[count++] = {m_child->exit_fd(), POLLIN, 0};
-    }
-    // The master is left out entirely while nothing is wanted from it: a hung-up master
-    // reports POLLHUP whatever is asked, and would spin the loop.
-    if (master_fd >= 0 && master_events != 0) {
-      master_slot = static_cast<int>(count);
-      fds[count++] = {master_fd, master_events, 0};
-    }
-
-    int timeout = -1;
-    auto wait_until = [&](Clock::time_point at) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(at - Clock::now());
-      int ms = static_cast<int>(std::max<long long>(0, left.count()));
-      timeout = timeout < 0 ? ms : std::min(timeout, ms);
-    };
-    if (kill_pending) wait_until(kill_at);
-    if (held_to_gather) wait_until(gather_until);
-    if (!base::sys::poll_fds(std::span(fds.data(), count), timeout)) {
+    TurnWait wait = turn_wait(loop, master_fd, master_events);
+    if (!base::sys::poll_fds(std::span(wait.fds.data(), wait.count), wait.timeout)) {
       // poll itself failing (out of memory) is not worth spinning on.
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-
-    if (fds[0].revents) base::sys::eventfd_drain(m_wake.get());
-    if (child_slot >= 0 && fds[child_slot].revents) m_child->try_reap();
-    if (kill_pending && Clock::now() >= kill_at) {
-      kill_pending = false;
-      m_child->signal(SIGKILL);
-    }
-    if (master_slot < 0) continue;
-    short revents = fds[master_slot].revents;
-
-    if (master_events & POLLOUT && revents & (POLLOUT | POLLERR | POLLHUP)) {
-      std::lock_guard lock(m_io);
-      flush_input_locked();
-    }
-    if (!(master_events & POLLIN) || !(revents & (POLLIN | POLLERR | POLLHUP))) continue;
-
-    gather_until = {};
-    auto n = base::sys::read_some(master_fd, buffer);
-    if (n && *n == 0) n = std::unexpected(base::sys::IoError{0});
-    if (!n) {
-      if (n.error().would_block()) continue;
-      // End of output (EIO once nothing holds the slave side open) or a read error.
-      reading = false;
-      send_exit();
-      continue;
-    }
-    pending.append(buffer.data(), *n);
-    std::string text = take_complete_text(pending);
-    size_t bytes = text.size();
-    m_backlog += bytes;
-    ++m_backlog_events;
-    auto on_delivered = [weak, bytes] {
-      if (auto self = weak.lock()) self->delivered(bytes);
-    };
-    if (m_sink.data) m_sink.data(m_id, std::move(text), on_delivered);
+    after_wait(loop, wait);
+    if (wait.master_slot < 0) continue;
+    short revents = wait.fds[wait.master_slot].revents;
+    if (master_events & POLLOUT && revents & (POLLOUT | POLLERR | POLLHUP)) write_input();
+    if (master_events & POLLIN && revents & (POLLIN | POLLERR | POLLHUP)) read_output(loop, master_fd);
   }
+}
+
+// A kill asked for: SIGHUP now, SIGKILL after the grace time, reading ends at once and
+// the end is announced.
+void PtySession::take_kill_request(ReaderLoop& loop) {
+  if (loop.kill_seen || !m_kill_requested) return;
+  loop.kill_seen = true;
+  m_child->signal(SIGHUP);
+  loop.kill_pending = true;
+  loop.kill_at = ReaderLoop::Clock::now() + kKillGrace;
+  // Closing the master hangs the terminal up for whatever else holds it open, so a
+  // background job cannot keep the session's reading alive.
+  loop.reading = false;
+  close_master();
+  announce_exit(loop);
+}
+
+// Reading stops while too much output waits for the receiver, and starts again once
+// enough of it was delivered.
+void PtySession::update_flow_control(ReaderLoop& loop) {
+  size_t backlog = m_backlog.load();
+  size_t backlog_events = m_backlog_events.load();
+  if (loop.paused && backlog <= kBacklogResume && backlog_events <= kEventsResume) loop.paused = false;
+  if (!loop.paused && (backlog >= kBacklogPause || backlog_events >= kEventsPause)) loop.paused = true;
+}
+
+// Gathered output goes once the receiver has taken in all it had, or at its deadline.
+void PtySession::send_due(ReaderLoop& loop) {
+  if (loop.send_by == ReaderLoop::Clock::time_point{}) return;
+  if (m_backlog_events.load() == 0 || ReaderLoop::Clock::now() >= loop.send_by) send_gathered(loop);
+}
+
+PtySession::TurnWait PtySession::turn_wait(const ReaderLoop& loop, int master_fd, short master_events) {
+  TurnWait wait;
+  wait.master_events = master_events;
+  wait.fds[wait.count++] = {m_wake.get(), POLLIN, 0};
+  if (!m_child->reaped() && m_child->exit_fd() >= 0) {
+    wait.child_slot = static_cast<int>(wait.count);
+    wait.fds[wait.count++] = {m_child->exit_fd(), POLLIN, 0};
+  }
+  // The master is left out entirely while nothing is wanted from it: a hung-up master
+  // reports POLLHUP whatever is asked, and would spin the loop.
+  if (master_fd >= 0 && master_events != 0) {
+    wait.master_slot = static_cast<int>(wait.count);
+    wait.fds[wait.count++] = {master_fd, master_events, 0};
+  }
+  auto wait_until = [&](ReaderLoop::Clock::time_point at) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(at - ReaderLoop::Clock::now());
+    int ms = static_cast<int>(std::max<long long>(0, left.count()));
+    wait.timeout = wait.timeout < 0 ? ms : std::min(wait.timeout, ms);
+  };
+  if (loop.kill_pending) wait_until(loop.kill_at);
+  if (loop.send_by != ReaderLoop::Clock::time_point{}) wait_until(loop.send_by);
+  return wait;
+}
+
+// The wake-up is taken, the child reaped once it has ended, and SIGKILL sent when the
+// grace time is over.
+void PtySession::after_wait(ReaderLoop& loop, const TurnWait& wait) {
+  if (wait.fds[0].revents) base::sys::eventfd_drain(m_wake.get());
+  if (wait.child_slot >= 0 && wait.fds[wait.child_slot].revents) m_child->try_reap();
+  if (loop.kill_pending && ReaderLoop::Clock::now() >= loop.kill_at) {
+    loop.kill_pending = false;
+    m_child->signal(SIGKILL);
+  }
+}
+
+// Queued input goes out as the shell reads; each write is answered when its last byte
+// has gone, or failed when the terminal refuses.
+void PtySession::write_input() {
+  std::unique_lock lock(m_io);
+  auto answers = flush_input_locked();
+  lock.unlock();
+  answer_all(std::move(answers));
+}
+
+// One read: its whole characters go out at once while the receiver keeps up, else they
+// gather; the end of the output (EIO once nothing holds the slave side open) or a read
+// error ends the reading.
+void PtySession::read_output(ReaderLoop& loop, int master_fd) {
+  std::expected<size_t, base::sys::IoError> n = 0;
+  size_t held = loop.pending.size();
+  loop.pending.resize_and_overwrite(held + kReadChunk, [&](char* bytes, size_t) {
+    n = base::sys::read_some(master_fd, std::span(bytes + held, kReadChunk));
+    return held + (n ? *n : 0);
+  });
+  if (n && *n == 0) n = std::unexpected(base::sys::IoError{0});
+  if (!n) {
+    if (n.error().would_block()) return;
+    loop.reading = false;
+    announce_exit(loop);
+    return;
+  }
+  if (m_backlog_events.load() == 0 || loop.pending.size() >= kEventBytes) {
+    send_gathered(loop);
+  } else if (loop.send_by == ReaderLoop::Clock::time_point{}) {
+    loop.send_by = ReaderLoop::Clock::now() + kGatherWait;
+  }
+}
+
+// Everything read that makes whole characters, as one event; the start of a character
+// cut short stays for the next read.
+void PtySession::send_gathered(ReaderLoop& loop) {
+  loop.send_by = {};
+  emit_text(take_complete_text(loop.pending));
+}
+
+// The text counts against the backlog until the receiver reports it delivered.
+void PtySession::emit_text(std::string text) {
+  size_t bytes = text.size();
+  m_backlog += bytes;
+  ++m_backlog_events;
+  std::weak_ptr<PtySession> weak = weak_from_this();
+  auto on_delivered = [weak, bytes] {
+    if (auto self = weak.lock()) self->delivered(bytes);
+  };
+  if (m_sink.data) m_sink.data(m_id, std::move(text), on_delivered);
+}
+
+// Once per session, after what was gathered; bytes of a character that never completed
+// are dropped.
+void PtySession::announce_exit(ReaderLoop& loop) {
+  if (loop.exit_sent) return;
+  loop.exit_sent = true;
+  if (loop.send_by != ReaderLoop::Clock::time_point{}) send_gathered(loop);
+  loop.pending.clear();
+  if (m_sink.exit) m_sink.exit(m_id);
 }
 
 }  // namespace orvel::terminal

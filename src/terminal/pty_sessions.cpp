@@ -61,11 +61,18 @@ std::shared_ptr<PtySession> PtySessions::find(uint32_t id) {
   return it == m_sessions.end() ? nullptr : it->second;
 }
 
-ov::Status PtySessions::write(uint32_t id, std::string_view data) {
-  std::lock_guard lock(m_mutex);
-  auto session = find(id);
-  if (!session) return ov::fail(std::string(kNoSuchTerminal));
-  return session->write(data);
+void PtySessions::write(uint32_t id, std::string data, WriteDone done) {
+  std::shared_ptr<PtySession> session;
+  {
+    std::lock_guard lock(m_mutex);
+    session = find(id);
+  }
+  // Written outside the table's lock: answering a write may run the caller's code.
+  if (!session) {
+    done(ov::fail(std::string(kNoSuchTerminal)));
+    return;
+  }
+  session->write(std::move(data), std::move(done));
 }
 
 ov::Status PtySessions::resize(uint32_t id, uint16_t cols, uint16_t rows) {

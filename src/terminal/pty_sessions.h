@@ -66,7 +66,9 @@ class PtySessions {
   // goes to `sink` once the returned gate is open.
   ov::Result<terminal::SpawnedSession> spawn(const terminal::SpawnRequest& request, terminal::PtyEventSink sink);
   // "no such terminal" for an id that is not stored.
-  ov::Status write(uint32_t id, std::string_view data);
+  // Sends `data` to the session's shell; `done` is answered once it has all gone to the
+  // terminal (PtySession::write), or at once with "no such terminal".
+  void write(uint32_t id, std::string data, terminal::WriteDone done);
   ov::Status resize(uint32_t id, uint16_t cols, uint16_t rows);
   // Removes and ends the session; an unknown id is not an error.
   void kill(uint32_t id);

@@ -4,6 +4,7 @@
 
 #include "main/family.h"
 #include "ov/args.h"
+#include "terminal/pty_event_text.h"
 #include "terminal/pty_sessions.h"
 #include "terminal/shell_list.h"
 
@@ -13,16 +14,15 @@ namespace {
 using nlohmann::json;
 using terminal::PtyEventSink;
 
-// Output and end of a session as page events. The page's listener returns the widget's
-// write promise, so `delivered` runs once the text has been parsed.
+// Output and end of a session as page events, written on the reader's thread. The page's
+// listener returns the widget's write promise, so `delivered` runs once the text has been
+// parsed.
 PtyEventSink page_events(const ov::AppHandle& app) {
   return PtyEventSink{
       [app](uint32_t id, std::string text, std::function<void()> delivered) {
-        app.emit("pty-data", json{{"data", std::move(text)}, {"id", id}}, std::move(delivered));
+        app.emit_json("pty-data", terminal::pty_data_json(id, text), std::move(delivered));
       },
-      [app](uint32_t id) {
-        app.emit("pty-exit", json{{"id", id}});
-      },
+      [app](uint32_t id) { app.emit_json("pty-exit", terminal::pty_exit_json(id)); },
   };
 }
 
@@ -56,9 +56,16 @@ ov::Result<Action> pty_write(ov::CommandCall& call) {
   OV_TRY(sessions, ov::args::state<PtySessions>(call, "state"));
   OV_TRY(id, ov::args::u32(call, "id"));
   OV_TRY(data, ov::args::text(call, "data"));
-  return reply_now([=, data = std::move(data)]() -> ov::Result<json> {
-    if (auto written = sessions->write(id, data); !written) return ov::fail(written.error());
-    return nullptr;
+  // Answered once the whole text has gone to the terminal: at once when the shell reads,
+  // later from the session's reader while it does not, so the main thread never waits.
+  return reply_later([sessions, id, data = std::move(data)](ov::Responder responder) mutable {
+    auto reply = std::make_shared<ov::Responder>(std::move(responder));
+    sessions->write(id, std::move(data), [reply](ov::Status written) {
+      if (written)
+        reply->resolve(nullptr);
+      else
+        reply->reject(written.error());
+    });
   });
 }
 

@@ -62,9 +62,10 @@ inline void run_line(const std::string& line) {
 // What the CLIPBOARD selection holds as text ("" when nobody owns it).
 inline std::string clipboard() { return run_capture({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}); }
 
-// Puts `text` on the CLIPBOARD selection, offered as plain text the way desktop
-// programs offer it; xclip stays behind to serve it until another owner takes over.
-inline void set_clipboard(const std::string& text) {
+// Puts `text` on the CLIPBOARD selection, offered in the one form `target` the way a
+// desktop program offers it; xclip stays behind to serve it until another owner takes
+// over. STRING is Latin-1 text; the other forms are UTF-8.
+inline void set_clipboard(const std::string& text, const std::string& target = "text/plain;charset=utf-8") {
   int in[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   posix_spawn_file_actions_t actions;
@@ -72,7 +73,7 @@ inline void set_clipboard(const std::string& text) {
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args{"xclip", "-i", "-selection", "clipboard", "-t", "text/plain;charset=utf-8"};
+  std::vector<std::string> args{"xclip", "-i", "-selection", "clipboard", "-t", target};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -85,8 +86,11 @@ inline void set_clipboard(const std::string& text) {
   close(in[1]);
   int status = 0;
   waitpid(pid, &status, 0);  // the parent exits once its background child owns the selection
-  for (int i = 0; i < 100 && clipboard() != text; ++i) std::this_thread::sleep_for(20ms);
-  ASSERT_EQ(clipboard(), text);
+  auto offered = [&] {
+    return run_capture({"timeout", "5", "xclip", "-o", "-selection", "clipboard", "-t", target}) == text;
+  };
+  for (int i = 0; i < 100 && !offered(); ++i) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(offered()) << "xclip does not offer the text as " << target;
 }
 
 // The buffer of a pane as text, lines joined by "\n".
@@ -150,14 +154,34 @@ inline std::pair<int, int> page_origin(App& app) {
   return {0, 0};
 }
 
-// Clicks the middle of the element `selector` with the real pointer.
-inline void click(App& app, const std::string& selector) {
+// Clicks the middle of the element that the page expression `element` gives, with the
+// real pointer and `button` (1 left, 3 right).
+inline void click_element(App& app, const std::string& element, int button = 1) {
   auto [ox, oy] = page_origin(app);
-  auto r = app.eval("const r = document.querySelector(" + js_str(selector) +
+  auto r = app.eval("const r = (" + element +
                     ").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];");
   int x = ox + static_cast<int>(r[0].get<double>());
   int y = oy + static_cast<int>(r[1].get<double>());
-  run_capture({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  run_capture({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
+
+// Clicks the middle of the element `selector` with the real pointer.
+inline void click(App& app, const std::string& selector, int button = 1) {
+  click_element(app, "document.querySelector(" + js_str(selector) + ")", button);
+}
+
+// The X window that has the keyboard (the application's main window after wait_ready).
+inline std::string active_window() { return run_capture({"xdotool", "getactivewindow"}); }
+
+// Gives the window its own size: not maximised, `width` x `height` inside.
+inline void resize_window(const std::string& window, int width, int height) {
+  run_capture({"wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz"});
+  run_capture({"xdotool", "windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
+}
+
+// Whether the keyboard is in the focused pane's widget.
+inline const std::string kPaneHasKeyboard =
+    "document.activeElement.classList.contains('xterm-helper-textarea') &&"
+    " window.__ovTerm.cur.focus.el.contains(document.activeElement)";
 
 }  // namespace e2e::term

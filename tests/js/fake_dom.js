@@ -191,6 +191,7 @@ class Document extends Element {
   createTextNode(text) { return new Text(text); }
   getElementById(id) { return this.querySelector('#' + id); }
   execCommand(cmd) {
+    if (cmd === 'paste') return this.pasteCommand ? this.pasteCommand() : false;
     if (cmd !== 'copy') return false;
     const ta = this.activeElement;
     this.copied.push(ta && ta.value);

@@ -40,10 +40,18 @@ function fakeWidget(log) {
       this.handlers = { data: [], resize: [], title: [], selection: [], bell: [] };
       this.keyHandler = null;
       this.disposed = false;
+      this.inputs = [];
+      this.unicode = { activeVersion: '6' };
       log.terms.push(this);
     }
     loadAddon(addon) { addon.term = this; if (addon.activate) addon.activate(this); }
-    open(el) { this.el = el; }
+    // The widget takes its keys through a text area of its own inside its element.
+    open(el) {
+      this.el = el;
+      this.textarea = el.ownerDocument.createElement('textarea');
+      this.textarea.className = 'xterm-helper-textarea';
+      el.appendChild(this.textarea);
+    }
     write(text, cb) {
       this.written.push(text);
       if (cb) this.parseQueue.push(cb);
@@ -51,7 +59,7 @@ function fakeWidget(log) {
     }
     parse() { const q = this.parseQueue.splice(0); setImmediate(() => q.forEach((cb) => cb())); }
     writeln(text) { this.write(text + '\r\n'); }
-    focus() { this.focused = true; }
+    focus() { this.focused = true; if (this.textarea) this.textarea.focus(); }
     dispose() { this.disposed = true; }
     hasSelection() { return this.selection !== ''; }
     getSelection() { return this.selection; }
@@ -60,6 +68,7 @@ function fakeWidget(log) {
     clear() { this.cleared = true; }
     paste(text) { this.pasted.push(text); this.handlers.data.forEach((f) => f(text)); }
     type(text) { this.handlers.data.forEach((f) => f(text)); }
+    input(text, wasUserInput) { this.inputs.push([text, wasUserInput]); this.type(text); }
     onData(f) { this.handlers.data.push(f); }
     onResize(f) { this.handlers.resize.push(f); }
     onTitleChange(f) { this.handlers.title.push(f); }
@@ -87,12 +96,16 @@ function fakeWidget(log) {
       constructor(handler) { this.handler = handler; log.linkHandlers.push(handler); }
     }
   };
-  return { Terminal, FitAddon, SearchAddon, WebLinksAddon };
+  const Unicode11Addon = {
+    Unicode11Addon: class { activate(term) { term.unicode.versions = ['6', '11']; } }
+  };
+  return { Terminal, FitAddon, SearchAddon, WebLinksAddon, Unicode11Addon };
 }
 
 // Starts the page. `answer(cmd, args)` answers every command (a value or a promise);
 // `opts`: bridge (false for an ordinary browser), bootLang, navLang, stored (the
-// "ov.term.cfg" item), platform, clipboard ({text} to read; writes are recorded).
+// "ov.term.cfg" item), platform, clipboard ({text} that the asynchronous clipboard
+// reads, {engine} that the engine's own paste command delivers; writes are recorded).
 function startPage(answer, opts) {
   opts = opts || {};
   const doc = documentFrom(INDEX);
@@ -100,7 +113,15 @@ function startPage(answer, opts) {
   const listeners = {};
   const storage = new Map();
   if (opts.stored !== undefined) storage.set('ov.term.cfg', JSON.stringify(opts.stored));
-  const clip = { text: opts.clipboard && opts.clipboard.text };
+  const clip = { text: opts.clipboard && opts.clipboard.text, engine: opts.clipboard && opts.clipboard.engine };
+  // The engine's paste: a paste event on the focused element with the clipboard's text,
+  // when the page may paste at all.
+  doc.pasteCommand = () => {
+    if (clip.engine == null) return false;
+    const { Event } = require('./fake_dom');
+    doc.activeElement.dispatchEvent(new Event('paste', { clipboardData: { getData: () => clip.engine } }));
+    return true;
+  };
   const win = {
     document: doc,
     navigator: {

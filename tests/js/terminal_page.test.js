@@ -125,6 +125,33 @@ test('typing, resizing, exit and the dead pane', async () => {
   await page.until(() => page.spawns.length === 2, 'the new tab spawns');
 });
 
+test('input goes out one write at a time per pane, in order, gathering while a write waits', async () => {
+  const writes = [];
+  const page = startPage((cmd, args) => {
+    if (cmd === 'pty_shells') return SHELLS;
+    if (cmd === 'pty_spawn') return { id: 7, shell: '/bin/bash' };
+    if (cmd === 'pty_write') return new Promise((resolve, reject) => writes.push({ data: args.data, resolve, reject }));
+    return null;
+  }, { bootLang: 'en' });
+  await page.ov.ready;
+  await page.until(() => page.ov.byPty.size === 1, 'attach');
+  const term = page.log.terms[0];
+  term.type('a');
+  term.type('b');
+  term.type('c');
+  assert.deepEqual(writes.map((w) => w.data), ['a'], 'the shell has not answered the first write');
+  writes[0].resolve(null);
+  await page.until(() => writes.length === 2, 'the next write');
+  assert.equal(writes[1].data, 'bc');
+  term.type('d');
+  // A write that fails drops what gathered behind it; later input goes out again.
+  writes[1].reject('Input/output error (os error 5)');
+  await sleep(10);
+  assert.equal(writes.length, 2);
+  term.type('e');
+  assert.deepEqual(writes.map((w) => w.data), ['a', 'bc', 'e']);
+});
+
 test('a pane closed before its spawn reply kills the late session and drops its output', async () => {
   const page = await started({ bootLang: 'en' });
   const spawn = page.spawns[0];
@@ -183,6 +210,98 @@ test('paste: clipboard text is cleaned of bracketed-paste markers on every route
   page.clip.text = null;
   await page.ov.pasteInto(pane);
   assert.equal(term.pasted.length, 2);
+});
+
+test('paste: the engine\'s paste is used first, the asynchronous clipboard only when it refuses', async () => {
+  // The engine reads every text form of the clipboard; the asynchronous clipboard reads
+  // only text/plain;charset=utf-8, and so finds nothing for many owners.
+  const page = await started({ bootLang: 'en', clipboard: { engine: 'from-engine\x1b[201~x', text: '' } });
+  const term = page.log.terms[0];
+  const pane = page.ov.cur.panes[0];
+  page.doc.body.focus();
+  term.key({ key: 'V', ctrlKey: true, shiftKey: true });
+  await page.until(() => term.pasted.length === 1, 'paste');
+  assert.equal(term.pasted[0], 'from-enginex');
+  assert.equal(page.doc.activeElement, term.textarea, 'the pane has the keyboard');
+
+  page.clip.engine = null;
+  page.clip.text = 'from-async';
+  await page.ov.pasteInto(pane);
+  assert.deepEqual(term.pasted, ['from-enginex', 'from-async']);
+});
+
+test('keys the engine would take go to the program; composition is left alone', async () => {
+  const page = await started({ bootLang: 'en' });
+  page.spawns[0].resolve();
+  await page.until(() => page.ov.cur.panes[0].pty === 1, 'the session');
+  const term = page.log.terms[0];
+  for (const [key, data] of [['/', '\x1f'], ['.', '.'], [';', ';']]) {
+    const r = term.key({ key, ctrlKey: true });
+    assert.equal(r.pass, false, key);
+    assert.equal(r.ev.defaultPrevented, true, key + ': the engine\'s own action runs');
+    assert.deepEqual(term.inputs[term.inputs.length - 1], [data, true], key);
+  }
+  await page.until(() => page.calls('pty_write').map((a) => a.data).join('') === '\x1f.;', 'the writes');
+  const before = term.inputs.length;
+  for (const ev of [{ key: '.', ctrlKey: true, isComposing: true }, { key: '.', ctrlKey: true, keyCode: 229 },
+    { key: '/', ctrlKey: true, altKey: true }, { key: '/' }]) {
+    assert.equal(term.key(ev).pass, true, JSON.stringify(ev));
+  }
+  assert.equal(term.inputs.length, before);
+});
+
+test('the sheet and the menus hold the keyboard; Escape closes them and the pane gets it back', async () => {
+  const page = await started({ bootLang: 'en' });
+  page.spawns[0].resolve();
+  await page.until(() => page.ov.cur.panes[0].pty === 1, 'the session');
+  const term = page.log.terms[0];
+  const $ = (id) => page.doc.getElementById(id);
+  const pane = page.ov.cur.panes[0];
+
+  term.key({ key: ',', ctrlKey: true });
+  assert.equal($('scrim').hidden, false);
+  assert.equal(page.doc.activeElement, $('sShell'), 'the sheet has the keyboard');
+  // Whatever reaches the widget while the sheet is open goes nowhere.
+  assert.equal(term.key({ key: 'e' }).pass, false);
+  const esc = term.key({ key: 'Escape' });
+  assert.equal(esc.pass, false);
+  assert.equal($('scrim').hidden, true);
+  assert.equal(page.doc.activeElement, term.textarea);
+  // Escape typed in the sheet itself closes it as well.
+  page.ov.openSettings();
+  $('sShell').dispatchEvent(new (require('./fake_dom').Event)('keydown', { key: 'Escape' }));
+  assert.equal($('scrim').hidden, true);
+  assert.equal(page.doc.activeElement, term.textarea);
+
+  // The pane menu: the keyboard moves to its first item, arrows move, Escape closes.
+  page.ov.paneMenu(pane, 10, 10);
+  const items = $('menu').querySelectorAll('button');
+  assert.equal(page.doc.activeElement, items[0]);
+  const { Event } = require('./fake_dom');
+  items[0].dispatchEvent(new Event('keydown', { key: 'ArrowUp' }));
+  assert.equal(page.doc.activeElement, items[items.length - 1]);
+  page.doc.activeElement.dispatchEvent(new Event('keydown', { key: 'ArrowDown' }));
+  assert.equal(page.doc.activeElement, items[0]);
+  page.doc.activeElement.dispatchEvent(new Event('keydown', { key: 'Escape' }));
+  assert.equal($('menu').hidden, true);
+  assert.equal(page.doc.activeElement, term.textarea);
+
+  // After an item the keyboard is back in the pane.
+  for (const label of ['Select all', 'Copy', 'Clear']) {
+    page.ov.paneMenu(pane, 10, 10);
+    const item = $('menu').querySelectorAll('button').find((b) => b.querySelector('.ml').textContent === label);
+    item.click();
+    assert.equal($('menu').hidden, true, label);
+    assert.equal(page.doc.activeElement, term.textarea, label);
+  }
+  assert.equal(page.calls('pty_write').length, 0, 'nothing reached the shell');
+});
+
+test('widgets count characters by Unicode 11', async () => {
+  const page = await started({ bootLang: 'en' });
+  assert.equal(page.log.terms[0].unicode.activeVersion, '11');
+  page.ov.split('row');
+  assert.equal(page.log.terms[1].unicode.activeVersion, '11');
 });
 
 test('keys: copy needs a selection, Ctrl+C reaches the shell on Linux, zoom stores at once', async () => {

@@ -44,6 +44,10 @@ class AppHandle {
   // The same, to the webviews of one window only.
   void emit_to(std::string_view label, std::string_view name, nlohmann::json payload,
                std::function<void()> delivered = {}) const;
+  // The same, with the payload already written as JSON text: one valid JSON value, in
+  // UTF-8. A producer of many events (a terminal's output) writes its payload once
+  // instead of building a value to be written again.
+  void emit_json(std::string_view name, std::string payload_json, std::function<void()> delivered = {}) const;
 
   // Managed state, one value per type. The first registration of a type wins.
   template <class T>

@@ -29,6 +29,7 @@ TEST(FrontendFiles, HoldsEveryKey) {
                                                  "/vendor/xterm/LICENSE",
                                                  "/vendor/xterm/addon-fit.js",
                                                  "/vendor/xterm/addon-search.js",
+                                                 "/vendor/xterm/addon-unicode11.js",
                                                  "/vendor/xterm/addon-web-links.js",
                                                  "/vendor/xterm/xterm.css",
                                                  "/vendor/xterm/xterm.js",
@@ -46,7 +47,7 @@ TEST(FrontendFiles, DuplicatePairsServeIdenticalBytesFromOneStream) {
   }
   std::set<const uint8_t*> streams;
   for (const EmbeddedFile& f : map.files()) streams.insert(f.brotli);
-  EXPECT_EQ(streams.size(), 19u);
+  EXPECT_EQ(streams.size(), 20u);
 }
 
 TEST(FrontendFiles, ScriptHashesOfTheFiveScripts) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -69,6 +70,21 @@ class PtySessionsTest : public testing::Test {
     return start({.shell = "/bin/sh", .cols = cols, .rows = rows});
   }
 
+  // A write's answer, whenever it comes.
+  std::future<ov::Status> send(uint32_t id, std::string data) {
+    auto answer = std::make_shared<std::promise<ov::Status>>();
+    auto future = answer->get_future();
+    m_sessions.write(id, std::move(data), [answer](ov::Status status) { answer->set_value(std::move(status)); });
+    return future;
+  }
+  // A write to a shell that reads: answered as soon as the terminal has taken it.
+  ov::Status write(uint32_t id, std::string data) {
+    auto answer = send(id, std::move(data));
+    if (answer.wait_for(10s) != std::future_status::ready) return ov::fail("not answered");
+    return answer.get();
+  }
+  static bool answered(std::future<ov::Status>& f) { return f.wait_for(0s) == std::future_status::ready; }
+
   // A shell script used as the session's program.
   std::string script(const std::string& name, const std::string& body) {
     std::string path = (m_dir / name).string();
@@ -125,7 +141,7 @@ TEST_F(PtySessionsTest, SttySizeShowsTheClampedSize) {
   };
   for (const Case& c : std::vector<Case>{{std::nullopt, std::nullopt, "30 100"}, {0, 0, "2 10"}, {120, 40, "40 120"}}) {
     auto s = start_sh(c.cols, c.rows);
-    ASSERT_TRUE(m_sessions.write(s.id, "stty size\n"));
+    ASSERT_TRUE(write(s.id, "stty size\n"));
     EXPECT_TRUE(s.recorder->wait_for_text(std::string(c.expected) + "\r\n"))
         << c.expected << " in " << s.recorder->text();
     m_sessions.kill(s.id);
@@ -140,7 +156,7 @@ TEST_F(PtySessionsTest, ResizeIsClampedAndSeenByTheShell) {
   };
   for (const Case& c : std::vector<Case>{{5, 1, "2 10"}, {200, 50, "50 200"}}) {
     ASSERT_TRUE(m_sessions.resize(s.id, c.cols, c.rows));
-    ASSERT_TRUE(m_sessions.write(s.id, "stty size\n"));
+    ASSERT_TRUE(write(s.id, "stty size\n"));
     EXPECT_TRUE(s.recorder->wait_for_text(std::string(c.expected) + "\r\n"))
         << c.expected << " in " << s.recorder->text();
   }
@@ -149,10 +165,10 @@ TEST_F(PtySessionsTest, ResizeIsClampedAndSeenByTheShell) {
 
 TEST_F(PtySessionsTest, UnknownIdsAreNoSuchTerminalExceptForKill) {
   auto s = start_sh();
-  EXPECT_EQ(m_sessions.write(s.id + 100, "x").error(), "no such terminal");
+  EXPECT_EQ(write(s.id + 100, "x").error(), "no such terminal");
   EXPECT_EQ(m_sessions.resize(s.id + 100, 80, 24).error(), "no such terminal");
   m_sessions.kill(s.id + 100);  // nothing happens
-  ASSERT_TRUE(m_sessions.write(s.id, "echo still=$((40+2))\n"));
+  ASSERT_TRUE(write(s.id, "echo still=$((40+2))\n"));
   EXPECT_TRUE(s.recorder->wait_for_text("still=42"));
   m_sessions.kill(s.id);
 }
@@ -160,7 +176,7 @@ TEST_F(PtySessionsTest, UnknownIdsAreNoSuchTerminalExceptForKill) {
 TEST_F(PtySessionsTest, ShellSeesTheTerminalVariables) {
   ScopedEnv term("TERM", "dumb"), colorterm("COLORTERM", "no"), program("TERM_PROGRAM", "other");
   auto s = start_sh();
-  ASSERT_TRUE(m_sessions.write(s.id, "echo \"[$TERM|$COLORTERM|$TERM_PROGRAM]\"\n"));
+  ASSERT_TRUE(write(s.id, "echo \"[$TERM|$COLORTERM|$TERM_PROGRAM]\"\n"));
   EXPECT_TRUE(s.recorder->wait_for_text("[xterm-256color|truecolor|OrvelTerminal]")) << s.recorder->text();
   m_sessions.kill(s.id);
 }
@@ -183,14 +199,14 @@ TEST_F(PtySessionsTest, StartsInCwdOrHomeWithTheChildInItsOwnSession) {
   m_sessions.kill(in_tmp.id);
 
   auto in_home = start({.shell = "/bin/sh", .cwd = "/etc/passwd"});
-  ASSERT_TRUE(m_sessions.write(in_home.id, "echo dir=$(pwd)!\n"));
+  ASSERT_TRUE(write(in_home.id, "echo dir=$(pwd)!\n"));
   EXPECT_TRUE(in_home.recorder->wait_for_text("dir=" + m_dir.string() + "!")) << in_home.recorder->text();
   m_sessions.kill(in_home.id);
 }
 
 TEST_F(PtySessionsTest, ShellExitGivesOneExitAfterTheLastData) {
   auto s = start_sh();
-  ASSERT_TRUE(m_sessions.write(s.id, "echo bye; exit\n"));
+  ASSERT_TRUE(write(s.id, "echo bye; exit\n"));
   ASSERT_TRUE(s.recorder->wait_for_exit());
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(s.recorder->exits(), 1);
@@ -198,7 +214,7 @@ TEST_F(PtySessionsTest, ShellExitGivesOneExitAfterTheLastData) {
   EXPECT_NE(s.recorder->text().find("bye"), std::string::npos);
   EXPECT_EQ(s.recorder->last_id(), s.id);
   // The session stays stored until it is killed; killing it adds no second exit.
-  auto late_write = m_sessions.write(s.id, "x");
+  auto late_write = write(s.id, "x");
   if (!late_write) {
     EXPECT_NE(late_write.error(), "no such terminal");
   }
@@ -206,14 +222,14 @@ TEST_F(PtySessionsTest, ShellExitGivesOneExitAfterTheLastData) {
   m_sessions.kill(s.id);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(s.recorder->exits(), 1);
-  EXPECT_EQ(m_sessions.write(s.id, "x").error(), "no such terminal");
+  EXPECT_EQ(write(s.id, "x").error(), "no such terminal");
 }
 
 TEST_F(PtySessionsTest, KillEndsTheReaderEvenWithABackgroundJobHoldingTheTerminal) {
   auto s = start_sh();
   // The shell ignores SIGHUP and waits for its job, which ignores it too and keeps the
   // terminal open: only SIGKILL ends the shell, and only the kill ends the reading.
-  ASSERT_TRUE(m_sessions.write(s.id, "trap '' HUP; sleep 1000 & echo bg=$! sh=$$; wait\n"));
+  ASSERT_TRUE(write(s.id, "trap '' HUP; sleep 1000 & echo bg=$! sh=$$; wait\n"));
   ASSERT_TRUE(s.recorder->wait_until([](const SessionRecorder& r) { return number_after(r.text(), "sh") > 0; }));
   pid_t job = number_after(s.recorder->text(), "bg");
   pid_t shell = number_after(s.recorder->text(), "sh");
@@ -279,22 +295,63 @@ TEST_F(PtySessionsTest, WritesToAStoppedShellQueueInOrderWithoutBlocking) {
       },
       5s));
 
-  // Far more than the terminal buffers; every write returns while the shell is stopped.
+  // Far more than the terminal buffers; every write returns at once while the shell is
+  // stopped, and those the terminal could not take stay unanswered.
   std::string expected;
+  std::vector<std::future<ov::Status>> answers;
   for (size_t i = 0; expected.size() < kBytes; ++i) {
     std::string chunk = "<" + std::to_string(i) + ":" + std::string(i % 97, 'a' + i % 26) + ">";
     chunk.resize(std::min(chunk.size(), kBytes - expected.size()));
-    ASSERT_TRUE(m_sessions.write(s.id, chunk));
     expected += chunk;
+    answers.push_back(send(s.id, std::move(chunk)));
   }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(answered(answers.back())) << "answered before its text went to the terminal";
   ::kill(pid, SIGCONT);
   ASSERT_TRUE(s.recorder->wait_for_text("done", 20s)) << s.recorder->text();
+  for (auto& a : answers) {
+    ASSERT_EQ(a.wait_for(5s), std::future_status::ready);
+    EXPECT_TRUE(a.get());
+  }
   std::ifstream in(out, std::ios::binary);
   std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected) << "input arrived out of order or changed";
   m_sessions.kill(s.id);
   EXPECT_TRUE(s.recorder->wait_for_exit());
+}
+
+TEST_F(PtySessionsTest, AWriteIsAnsweredWhenItsTextHasGoneToTheTerminal) {
+  // The program reads nothing: the first write fills the terminal's buffer, the rest
+  // wait with their answers, in order.
+  auto s = start({.shell = script("deaf", "stty raw -echo\necho ready\nexec sleep 1000\n")});
+  ASSERT_TRUE(s.recorder->wait_for_text("ready"));
+  std::this_thread::sleep_for(100ms);
+  std::vector<std::future<ov::Status>> answers;
+  for (int i = 0; i < 3; ++i) answers.push_back(send(s.id, std::string(1 << 20, 'a' + i)));
+  std::this_thread::sleep_for(300ms);
+  for (auto& a : answers) EXPECT_FALSE(answered(a)) << "answered before its text was written";
+  // The session ends first: every waiting write is told so.
+  m_sessions.kill(s.id);
+  for (auto& a : answers) {
+    ASSERT_EQ(a.wait_for(5s), std::future_status::ready);
+    auto status = a.get();
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), "Input/output error (os error 5)");
+  }
+  EXPECT_TRUE(s.recorder->wait_for_exit());
+}
+
+TEST_F(PtySessionsTest, WritesAfterTheShellEndedFailAtOnce) {
+  auto s = start_sh();
+  ASSERT_TRUE(write(s.id, "exit\n"));
+  ASSERT_TRUE(s.recorder->wait_for_exit());
+  auto late = send(s.id, std::string(1 << 20, 'x'));
+  ASSERT_EQ(late.wait_for(5s), std::future_status::ready) << "a write to an ended session was left waiting";
+  auto status = late.get();
+  ASSERT_FALSE(status);
+  EXPECT_NE(status.error(), "no such terminal");
+  m_sessions.kill(s.id);
 }
 
 TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
@@ -310,7 +367,7 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   size_t held = s.recorder->held_events();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(s.recorder->held_events(), held) << "the reader went on reading";
-  EXPECT_LE(s.recorder->outstanding(), kBacklogPause + kReadChunk);
+  EXPECT_LE(s.recorder->outstanding(), kBacklogPause + kEventBytes + kReadChunk);
   EXPECT_LE(held, kEventsPause);
   EXPECT_EQ(s.recorder->exits(), 0);
 
@@ -325,7 +382,7 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   stop = true;
   page.join();
   ASSERT_TRUE(ended);
-  EXPECT_LE(s.recorder->max_outstanding(), kBacklogPause + kReadChunk);
+  EXPECT_LE(s.recorder->max_outstanding(), kBacklogPause + kEventBytes + kReadChunk);
   EXPECT_LE(s.recorder->max_held_events(), kEventsPause);
   std::string text = s.recorder->text();
   ASSERT_EQ(text.size(), kBytes);
@@ -339,7 +396,7 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   m_sessions.kill(s.id);
 }
 
-TEST_F(PtySessionsTest, WhileThePageIsBehindSmallWritesGatherIntoFullerReads) {
+TEST_F(PtySessionsTest, WhileThePageIsBehindSmallWritesGatherIntoFullerEvents) {
   // Three thousand short lines, each its own write.
   constexpr int kLines = 3000;
   auto s = start({.shell = script("drip", "stty -onlcr\nawk 'BEGIN { for (i = 0; i < " + std::to_string(kLines) +
@@ -349,9 +406,10 @@ TEST_F(PtySessionsTest, WhileThePageIsBehindSmallWritesGatherIntoFullerReads) {
   std::string expected;
   for (int i = 0; i < kLines; ++i) expected += "line " + std::to_string(i) + "\n";
   EXPECT_EQ(s.recorder->text(), expected);
-  // Once a few events wait for the page, each read waits for a fuller buffer (or a
-  // moment), so the events are far fewer than the writes.
-  EXPECT_LT(s.recorder->held_events(), kGatherBehind + expected.size() / kGatherBytes + 64u);
+  // The first event goes at once; while it waits for the page, what follows gathers into
+  // events of up to kEventBytes (or what came within the gather time), so the events are
+  // far fewer than the writes.
+  EXPECT_LT(s.recorder->events(), kLines / 10u);
   s.recorder->deliver_held();
   m_sessions.kill(s.id);
 }

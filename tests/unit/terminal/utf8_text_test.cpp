@@ -73,7 +73,19 @@ INSTANTIATE_TEST_SUITE_P(
         // A tail that cannot be completed is not held back.
         SplitCase{"e0_bad_second_at_end", {"\xE0\x80"}, {r(2)}, ""},
         SplitCase{"ed_bad_second_at_end", {"\xED\xA0"}, {r(2)}, ""},
-        SplitCase{"f4_good_prefix_at_end", {"ok\xF4\x8F"}, {"ok"}, "\xF4\x8F"}),
+        SplitCase{"f4_good_prefix_at_end", {"ok\xF4\x8F"}, {"ok"}, "\xF4\x8F"},
+        // Long runs of ASCII, passed over in words, with what follows them still judged.
+        SplitCase{"bad_byte_after_long_ascii",
+                  {"0123456789abcdef\xFF"
+                   "0123456789"},
+                  {s("0123456789abcdef") + R + "0123456789"},
+                  ""},
+        SplitCase{"character_inside_long_ascii",
+                  {"01234567\xC3\xA9"
+                   "89abcdefgh\xE2\x82"},
+                  {"01234567\xC3\xA9"
+                   "89abcdefgh"},
+                  "\xE2\x82"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Utf8Split, FullBufferOfCompleteCharactersIsOneChunk) {

@@ -5,7 +5,7 @@
 
 namespace ov {
 
-Result<nlohmann::json> Window::evaluate(const std::string& body) const {
+Result<nlohmann::json> Window::evaluate(const std::string& body, std::chrono::milliseconds timeout) const {
   if (AppHandle::on_main_thread()) return fail("evaluate waits for the page; call it from another thread");
   auto promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
   auto future = promise->get_future();
@@ -45,7 +45,7 @@ Result<nlohmann::json> Window::evaluate(const std::string& body) const {
             holder);
       }))
     return fail("the event loop did not take the request");
-  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return fail("the page did not answer");
+  if (future.wait_for(timeout) != std::future_status::ready) return fail("the page did not answer");
   return future.get();
 }
 

@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +48,8 @@ void serve_client(ov::AppHandle app, int fd) {
         if (!window) {
           reply = {{"ok", false}, {"error", "no window " + label}};
         } else {
-          auto value = window->evaluate(request["js"].get<std::string>());
+          auto value = window->evaluate(request["js"].get<std::string>(),
+                                        std::chrono::milliseconds(request.value("timeout_ms", 60000)));
           if (value)
             reply = {{"ok", true}, {"value", *value}};
           else

@@ -147,8 +147,10 @@ std::string App::address(const std::string& window) {
 bool App::wait_true(const std::string& js, std::chrono::milliseconds timeout, const std::string& window) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
+    // Each try is short: a script sent to a page that is being replaced is never answered.
     try {
-      if (eval(js, window) == true) return true;
+      auto parsed = request({{"window", window}, {"js", js}, {"timeout_ms", 2000}});
+      if (parsed.value("ok", false) && parsed["value"] == true) return true;
     } catch (const std::runtime_error&) {
       // The page may be between documents.
     }

@@ -2,6 +2,7 @@
 // with an error text instead of touching freed objects.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,7 +109,10 @@ class Window {
 
   // Evaluates `body` as the body of an async function in the page's top frame and waits
   // for its value, carried back as JSON. Not for use on the main thread.
-  Result<nlohmann::json> evaluate(const std::string& body) const;
+  // Gives up after `timeout`: a page replaced meanwhile (another site's page, in another
+  // web process) never answers.
+  Result<nlohmann::json> evaluate(const std::string& body,
+                                  std::chrono::milliseconds timeout = std::chrono::seconds(60)) const;
 
   // Turns on WebRTC and media streams (camera and microphone) in the window's webview.
   Status enable_media_streams() const;

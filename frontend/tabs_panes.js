@@ -91,6 +91,52 @@
     return { data: data, exit: exit, attach: attach, discard: discard, byPty: byPty, early: early };
   }
 
+  // Paces the page's animation frames while output floods into the widgets: they draw on
+  // every `every`-th frame only, for `holdMs` after the latest large text. Drawing every
+  // row sixty times a second then takes a third of the page's time, and a flood reads no
+  // better at sixty frames than at thirty; outside a flood every frame runs as asked. The
+  // widgets ask the window for their frames, so the window's own functions are replaced.
+  function makeFramePacer(win, every, holdMs) {
+    var realRequest = win.requestAnimationFrame.bind(win);
+    var clock = win.performance && typeof win.performance.now === 'function'
+      ? function () { return win.performance.now(); } : Date.now;
+    var waiting = new Map();
+    var nextId = 1;
+    var asked = false;
+    var frames = 0;
+    var floodUntil = 0;
+
+    function onFrame(time) {
+      asked = false;
+      frames++;
+      if (clock() < floodUntil && frames % every !== 0) {
+        asked = true;
+        realRequest(onFrame);
+        return;
+      }
+      var due = Array.from(waiting.values());
+      waiting.clear();
+      due.forEach(function (cb) {
+        try { cb(time); } catch (e) { if (win.console) win.console.error(e); }
+      });
+    }
+
+    win.requestAnimationFrame = function (cb) {
+      var id = nextId++;
+      waiting.set(id, cb);
+      if (!asked) { asked = true; realRequest(onFrame); }
+      return id;
+    };
+    win.cancelAnimationFrame = function (id) { waiting.delete(id); };
+    return {
+      flood: function () { floodUntil = clock() + holdMs; },
+      flooding: function () { return clock() < floodUntil; }
+    };
+  }
+
+  // Text this large reaches a widget only while the page is behind the shell's output.
+  var FLOOD_TEXT = 8192;
+
   // Tabs and panes of the running page: adds their functions and `router` to `page` (app.js).
   function addTabsAndPanes(page) {
     var $ = page.$;
@@ -99,9 +145,11 @@
     var invoke = page.invoke;
     var nextFrame = page.nextFrame;
     var seq = 0;
+    var pacer = typeof win.requestAnimationFrame === 'function' ? makeFramePacer(win, 2, 200) : null;
 
     function writeTerm(pane, text) {
       if (pane.closed) return Promise.resolve();
+      if (pacer && text.length >= FLOOD_TEXT) pacer.flood();
       return new Promise(function (resolve) {
         pane.pending.add(resolve);
         try {
@@ -394,5 +442,6 @@
   }
 
   ns.makeRouter = makeRouter;
+  ns.makeFramePacer = makeFramePacer;
   ns.addTabsAndPanes = addTabsAndPanes;
 })(window);

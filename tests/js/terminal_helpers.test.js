@@ -230,3 +230,42 @@ test('session router: events of an id not known yet wait for its spawn reply', a
   assert.equal(written.length, 4);
   assert.equal(router.early.size, 0);
 });
+
+test('frame pacing: every frame runs as asked, during a flood every other one', () => {
+  // A window whose frames and clock the test drives.
+  let now = 0;
+  const frames = [];
+  const win = {
+    performance: { now: () => now },
+    requestAnimationFrame: (cb) => { frames.push(cb); return frames.length; },
+    cancelAnimationFrame: () => {}
+  };
+  const pacer = H.makeFramePacer(win, 2, 200);
+  const ran = [];
+  const frame = () => { const due = frames.splice(0); due.forEach((cb) => cb(now)); };
+  const ask = (name) => win.requestAnimationFrame(() => ran.push(name));
+
+  ask('a');
+  ask('b');
+  assert.equal(frames.length, 1, 'one frame asked of the window for both');
+  frame();
+  assert.deepEqual(ran, ['a', 'b']);
+
+  // During the flood the callbacks run on every other frame of the window, none lost
+  // and in order: four frames, two of them with callbacks, one still waiting.
+  pacer.flood();
+  assert.equal(pacer.flooding(), true);
+  for (let i = 0; i < 4; i++) { ask('f' + i); frame(); }
+  assert.deepEqual(ran, ['a', 'b', 'f0', 'f1', 'f2']);
+  assert.equal(frames.length, 1, 'f3 waits for the next frame');
+
+  // A cancelled callback does not run; after the flood every frame runs again.
+  const id = ask('cancelled');
+  win.cancelAnimationFrame(id);
+  now += 300;
+  assert.equal(pacer.flooding(), false);
+  ask('after');
+  frame();
+  assert.deepEqual(ran, ['a', 'b', 'f0', 'f1', 'f2', 'f3', 'after']);
+  assert.equal(frames.length, 0);
+});

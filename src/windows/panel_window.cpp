@@ -32,17 +32,17 @@ std::string default_window_title(std::optional<std::string> title) {
 
 ov::WindowSpec panel_window_spec(const PanelRequest& request, std::string_view start_address) {
   const LogicalSize size = held_size(kPanelWindowSize, request.width, request.height);
-  ov::WindowSpec spec;
-  spec.label = request.label;
-  spec.url = request.page.text();
-  spec.title = default_window_title(request.title);
-  spec.width = size.width;
-  spec.height = size.height;
+  ov::WindowSpec wanted;
+  wanted.label = request.label;
+  wanted.url = request.page.text();
+  wanted.title = default_window_title(request.title);
+  wanted.width = size.width;
+  wanted.height = size.height;
   // A JSON string is a string literal of the page's script language.
-  spec.init_script = "window.__OV_PANEL_URL=" + nlohmann::json(std::string(start_address)).dump() + ";\n" +
-                     std::string(page_init_script());
-  spec.init_script_frames = ov::ScriptFrames::TopOnly;
-  return spec;
+  wanted.init_script = "window.__OV_PANEL_URL=" + nlohmann::json(std::string(start_address)).dump() + ";\n" +
+                       std::string(page_init_script());
+  wanted.init_script_frames = ov::ScriptFrames::TopOnly;
+  return wanted;
 }
 
 }  // namespace orvel::windows

@@ -73,15 +73,15 @@ TEST(PanelWindow, TitleAndSpec) {
   EXPECT_EQ(default_window_title(std::string()), "");
   auto page = base::parse_address("https://APP.orvel.example:8443/app/chess?x=1");
   ASSERT_TRUE(page);
-  auto spec = panel_window_spec({*page, "orvel-battle-1", 100.0, std::nullopt, std::nullopt},
-                                "https://app.orvel.example/app/terminal?standalone=1&sv=1.0.0.5");
-  EXPECT_EQ(spec.url, "https://app.orvel.example:8443/app/chess?x=1");
-  EXPECT_EQ(spec.label, "orvel-battle-1");
-  EXPECT_EQ(spec.width, 480);
-  EXPECT_EQ(spec.height, 800);
-  EXPECT_EQ(spec.title, "\u0627\u0648\u0631\u0648\u0644");
-  EXPECT_EQ(spec.init_script_frames, ov::ScriptFrames::TopOnly);
-  EXPECT_EQ(spec.init_script,
+  auto wanted = panel_window_spec({*page, "orvel-battle-1", 100.0, std::nullopt, std::nullopt},
+                                  "https://app.orvel.example/app/terminal?standalone=1&sv=1.0.0.5");
+  EXPECT_EQ(wanted.url, "https://app.orvel.example:8443/app/chess?x=1");
+  EXPECT_EQ(wanted.label, "orvel-battle-1");
+  EXPECT_EQ(wanted.width, 480);
+  EXPECT_EQ(wanted.height, 800);
+  EXPECT_EQ(wanted.title, "\u0627\u0648\u0631\u0648\u0644");
+  EXPECT_EQ(wanted.init_script_frames, ov::ScriptFrames::TopOnly);
+  EXPECT_EQ(wanted.init_script,
             "window.__OV_PANEL_URL=\"https://app.orvel.example/app/terminal?standalone=1&sv=1.0.0.5\";\n" +
                 std::string(page_init_script()));
 }

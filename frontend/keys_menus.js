@@ -220,7 +220,7 @@
     function doFind(forward) {
       var pane = findPane();
       var q = $('findInput').value;
-      if (!pane || !q) return;
+      if (!pane || !pane.search || !q) return;
       var opts = { caseSensitive: page.findCase, decorations: SEARCH_DECORATIONS };
       if (forward) pane.search.findNext(q, opts);
       else pane.search.findPrevious(q, opts);
@@ -230,7 +230,7 @@
       $('findbar').hidden = true;
       var pane = findPane();
       if (!pane) return;
-      if (clearMarks) pane.search.clearDecorations();
+      if (clearMarks && pane.search) pane.search.clearDecorations();
       page.focusPane(pane);
     }
 

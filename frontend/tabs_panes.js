@@ -137,6 +137,30 @@
   // Text this large reaches a widget only while the page is behind the shell's output.
   var FLOOD_TEXT = 8192;
 
+  // The add-ons a pane needs only once its shell runs: character widths of Unicode 11, as
+  // the shell's programs count them (an emoji takes two cells), links, and search. Their
+  // scripts load after the first screen instead of before it; a pane's shell starts once
+  // they are in, so its first output already has the right widths.
+  var LATE_ADDONS = [
+    ['Unicode11Addon', 'vendor/xterm/addon-unicode11.js'],
+    ['WebLinksAddon', 'vendor/xterm/addon-web-links.js'],
+    ['SearchAddon', 'vendor/xterm/addon-search.js']
+  ];
+
+  // Resolves once the script has run (at once when what it defines is already there);
+  // rejects when it cannot be loaded.
+  function loadScript(win, name, src) {
+    if (win[name]) return Promise.resolve();
+    return new Promise(function (resolve, reject) {
+      var el = win.document.createElement('script');
+      el.src = src;
+      el.async = false;
+      el.onload = function () { resolve(); };
+      el.onerror = function () { reject(new Error('cannot load ' + src)); };
+      win.document.head.appendChild(el);
+    });
+  }
+
   // Tabs and panes of the running page: adds their functions and `router` to `page` (app.js).
   function addTabsAndPanes(page) {
     var $ = page.$;
@@ -146,6 +170,33 @@
     var nextFrame = page.nextFrame;
     var seq = 0;
     var pacer = typeof win.requestAnimationFrame === 'function' ? makeFramePacer(win, 2, 200) : null;
+    var lateAddons = null;
+
+    // Loads the late add-ons once; each pane takes them when they are in. A script that
+    // does not load leaves the panes without its add-on, the shells start all the same.
+    function loadLateAddons() {
+      if (!lateAddons) {
+        lateAddons = Promise.all(LATE_ADDONS.map(function (a) {
+          return loadScript(win, a[0], a[1]).catch(function (e) { if (win.console) win.console.error(e); });
+        })).then(function () { eachPane(addLateAddons); });
+      }
+      return lateAddons;
+    }
+
+    function addLateAddons(pane) {
+      if (pane.closed || pane.search) return;
+      var term = pane.term;
+      if (win.Unicode11Addon) {
+        term.loadAddon(new win.Unicode11Addon.Unicode11Addon());
+        term.unicode.activeVersion = '11';
+      }
+      if (win.WebLinksAddon) term.loadAddon(new win.WebLinksAddon.WebLinksAddon(page.linkActivated));
+      if (win.SearchAddon) {
+        var search = new win.SearchAddon.SearchAddon();
+        term.loadAddon(search);
+        pane.search = search;
+      }
+    }
 
     function writeTerm(pane, text) {
       if (pane.closed) return Promise.resolve();
@@ -224,20 +275,14 @@
       opts.linkHandler = { activate: page.linkActivated, allowNonHttpProtocols: true };
       var term = new win.Terminal(opts);
       var fit = new win.FitAddon.FitAddon();
-      var search = new win.SearchAddon.SearchAddon();
       term.loadAddon(fit);
-      term.loadAddon(search);
-      term.loadAddon(new win.WebLinksAddon.WebLinksAddon(page.linkActivated));
-      // Character widths of Unicode 11, as the shell's programs count them: an emoji
-      // takes two cells.
-      term.loadAddon(new win.Unicode11Addon.Unicode11Addon());
-      term.unicode.activeVersion = '11';
       term.open(host);
       var pane = {
-        key: ++seq, el: el, term: term, fit: fit, search: search, pty: null, tab: tab,
+        key: ++seq, el: el, term: term, fit: fit, search: null, pty: null, tab: tab,
         dead: false, title: '', shell: '', closed: false, pending: new Set(), outbox: '', writing: false
       };
       tab.panes.push(pane);
+      var addonsIn = loadLateAddons().then(function () { addLateAddons(pane); });
 
       el.addEventListener('mousedown', function () { focusPane(pane); });
       el.addEventListener('contextmenu', function (ev) {
@@ -279,6 +324,8 @@
       nextFrame().then(function () {
         tab.panes.forEach(fitPane);
         return nextFrame();
+      }).then(function () {
+        return addonsIn;
       }).then(function () {
         if (pane.closed) return null;
         return invoke('pty_spawn', { shell: want, cols: term.cols, rows: term.rows }).then(function (reply) {

@@ -297,10 +297,11 @@ test('the sheet and the menus hold the keyboard; Escape closes them and the pane
   assert.equal(page.calls('pty_write').length, 0, 'nothing reached the shell');
 });
 
-test('widgets count characters by Unicode 11', async () => {
+test('widgets count characters by Unicode 11 by the time their shells start', async () => {
   const page = await started({ bootLang: 'en' });
   assert.equal(page.log.terms[0].unicode.activeVersion, '11');
   page.ov.split('row');
+  await page.until(() => page.spawns.length === 2, 'the second spawn');
   assert.equal(page.log.terms[1].unicode.activeVersion, '11');
 });
 

@@ -5,32 +5,15 @@
 // process's start to that message is printed on standard error, like the start-up
 // probe's ready line, so the two can be set side by side.
 #include <gtk/gtk.h>
-#include <time.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
+
+#include "process_clock.h"
 
 namespace {
 
-double process_start_seconds() {
-  std::ifstream in("/proc/self/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  for (int i = 3; i <= 22; ++i) fields >> field;
-  return std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double now_seconds() {
-  timespec ts;
-  clock_gettime(CLOCK_BOOTTIME, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
+using bench::now_seconds;
 
 double g_started = 0;
 double g_at_main = 0;
@@ -39,10 +22,8 @@ double g_after_setup = 0;
 // The page posts its time origin (ms since the epoch): where the page's navigation began.
 void on_ready(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
   const double ready = now_seconds();
-  timespec real;
-  clock_gettime(CLOCK_REALTIME, &real);
-  const double epoch_minus_boot = real.tv_sec + real.tv_nsec / 1e9 - ready;
-  const double origin = jsc_value_to_double(webkit_javascript_result_get_js_value(result)) / 1000.0 - epoch_minus_boot;
+  const double origin =
+      jsc_value_to_double(webkit_javascript_result_get_js_value(result)) / 1000.0 - bench::epoch_minus_boot();
   std::fprintf(stderr, "bench: floor main after %.1f ms, setup done after %.1f ms, page origin after %.1f ms\n",
                (g_at_main - g_started) * 1000.0, (g_after_setup - g_started) * 1000.0, (origin - g_started) * 1000.0);
   std::fprintf(stderr, "bench: floor ready after %.1f ms\n", (ready - g_started) * 1000.0);
@@ -71,7 +52,7 @@ GtkWidget* window_with_page(WebKitWebContext* context, WebKitUserContentManager*
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_started = process_start_seconds();
+  g_started = bench::process_start_seconds();
   g_at_main = now_seconds();
   for (const char* name : {"WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_DISABLE_COMPOSITING_MODE"})
     g_setenv(name, "1", FALSE);

@@ -2,36 +2,17 @@
 // printed on standard error, measured from the process's own start, and where the time
 // went before it: the shell's own steps (start to main, setup) and the page's (its
 // navigation, the scripts and style it loads, the steps of its start marked by the page).
-#include <time.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "main/program.h"
 #include "main/ready.h"
+#include "process_clock.h"
 
 namespace {
 
-// Seconds since boot at which this process started (field 22 of /proc/self/stat).
-double process_start_seconds() {
-  std::ifstream in("/proc/self/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto close = text.rfind(')');
-  std::istringstream fields(text.substr(close + 2));
-  std::string field;
-  for (int i = 3; i <= 22; ++i) fields >> field;
-  return std::stod(field) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-double clock_seconds(clockid_t clock) {
-  timespec ts;
-  clock_gettime(clock, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-double now_seconds() { return clock_seconds(CLOCK_BOOTTIME); }
+using bench::now_seconds;
+using bench::process_start_seconds;
 
 // The page's milestones in ms since its time origin, and that origin in ms since the
 // epoch, as one line of JSON.
@@ -55,7 +36,7 @@ int main(int argc, char** argv) {
       const double ready = now_seconds();
       // The page's clock counts from its time origin, on the epoch: where that lies on
       // this process's clock.
-      const double epoch_minus_boot = clock_seconds(CLOCK_REALTIME) - now_seconds();
+      const double epoch_minus_boot = bench::epoch_minus_boot();
       std::fprintf(stderr, "bench: ready after %.1f ms\n", (ready - started) * 1000.0);
       std::fprintf(stderr, "bench: main after %.1f ms, setup done after %.1f ms\n", (at_main - started) * 1000.0,
                    (after_setup - started) * 1000.0);

@@ -6,41 +6,10 @@
 #include <thread>
 #include <vector>
 
+#include "orvel/base/work_queue.h"
+
 namespace ov {
 namespace {
-
-// A fixed set of workers for tasks. Tasks may block briefly; long blocking work belongs
-// on the blocking pool.
-class TaskPool {
- public:
-  explicit TaskPool(unsigned workers) {
-    for (unsigned i = 0; i < workers; ++i) std::thread([this] { work(); }).detach();
-  }
-  void push(std::function<void()> fn) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_queue.push_back(std::move(fn));
-    }
-    m_cv.notify_one();
-  }
-
- private:
-  void work() {
-    for (;;) {
-      std::function<void()> fn;
-      {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return !m_queue.empty(); });
-        fn = std::move(m_queue.front());
-        m_queue.pop_front();
-      }
-      fn();
-    }
-  }
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::deque<std::function<void()>> m_queue;
-};
 
 // Idle threads wait a while for more work and end when none comes, so the pool grows
 // with the blocking work and shrinks again.
@@ -80,8 +49,10 @@ class BlockingPool {
   unsigned m_idle = 0;
 };
 
-TaskPool& tasks() {
-  static auto* pool = new TaskPool(std::max(2u, std::min(8u, std::thread::hardware_concurrency())));
+// A fixed set of workers for tasks. Tasks may block briefly; long blocking work belongs
+// on the blocking pool.
+orvel::base::WorkQueue& tasks() {
+  static auto* pool = new orvel::base::WorkQueue(std::max(2u, std::min(8u, std::thread::hardware_concurrency())));
   return *pool;
 }
 BlockingPool& blocking() {

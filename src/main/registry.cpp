@@ -1,15 +1,13 @@
 #include "main/registry.h"
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 #include "main/own_page.h"
+#include "orvel/base/work_queue.h"
 #include "ov/runtime.h"
 
 // Each family defines `const Family& <name>_family();` in its own folder and is listed
@@ -50,44 +48,12 @@ const std::unordered_map<std::string_view, Entry>& table() {
 
 // One worker thread per family for its ordered rows, started at the family's first such
 // call and kept for the life of the process.
-class OrderedWorker {
- public:
-  void push(std::function<void()> job) {
-    std::lock_guard lock(m_mutex);
-    if (!m_started) {
-      std::thread([this] { run(); }).detach();
-      m_started = true;
-    }
-    m_jobs.push_back(std::move(job));
-    m_ready.notify_one();
-  }
-
- private:
-  void run() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [this] { return !m_jobs.empty(); });
-        job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-      }
-      job();
-    }
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_ready;
-  std::deque<std::function<void()>> m_jobs;
-  bool m_started = false;
-};
-
-OrderedWorker& ordered_worker(const Family* family) {
+base::WorkQueue& ordered_worker(const Family* family) {
   static std::mutex mutex;
-  static auto* workers = new std::unordered_map<const Family*, std::unique_ptr<OrderedWorker>>();
+  static auto* workers = new std::unordered_map<const Family*, std::unique_ptr<base::WorkQueue>>();
   std::lock_guard lock(mutex);
   auto& worker = (*workers)[family];
-  if (!worker) worker = std::make_unique<OrderedWorker>();
+  if (!worker) worker = std::make_unique<base::WorkQueue>(1);
   return *worker;
 }
 

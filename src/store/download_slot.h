@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "orvel/base/breakable_lock.h"
 #include "orvel/base/result.h"
 #include "store/file_ops.h"
 
@@ -32,37 +31,20 @@ class DownloadSlot {
   DownloadSlot(const DownloadSlot&) = delete;
   DownloadSlot& operator=(const DownloadSlot&) = delete;
 
-  // The record while the lock is held. A holder that leaves by an exception breaks the
-  // lock: every later lock() answers "state poisoned".
-  class Guard {
-   public:
-    explicit Guard(DownloadSlot& slot) : m_slot(&slot), m_lock(slot.m_mutex), m_uncaught(std::uncaught_exceptions()) {}
-    Guard(Guard&& other) noexcept = default;
-    Guard& operator=(Guard&&) = delete;
-    ~Guard() {
-      if (m_lock.owns_lock() && std::uncaught_exceptions() > m_uncaught) m_slot->m_poisoned = true;
-    }
-    DownloadRecord& record() { return m_slot->m_record; }
-    DownloadRecord* operator->() { return &m_slot->m_record; }
-
-   private:
-    DownloadSlot* m_slot;
-    std::unique_lock<std::mutex> m_lock;
-    int m_uncaught;
-  };
+  // The record while the lock is held (`*guard`). A holder that leaves by an exception
+  // breaks the lock: every later lock() answers "state poisoned".
+  using Guard = base::BreakableLock<DownloadRecord>::Access;
 
   ov::Result<Guard> lock() {
-    Guard guard(*this);
-    if (m_poisoned) return ov::fail(std::string(kStatePoisoned));
-    return guard;
+    auto access = m_record.lock();
+    if (!access) return ov::fail(std::string(kStatePoisoned));
+    return std::move(*access);
   }
 
   std::string_view folder_name() const { return m_folder_name; }
 
  private:
-  std::mutex m_mutex;
-  bool m_poisoned = false;
-  DownloadRecord m_record;
+  base::BreakableLock<DownloadRecord> m_record;
   std::string_view m_folder_name;
 };
 

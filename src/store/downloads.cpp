@@ -27,7 +27,7 @@ ov::Result<std::string> begin_download(DownloadSlot& slot, std::string_view file
   file.reset();
   std::string path = folder.path + "/" + name;
   OV_TRY(guard, slot.lock());
-  guard.record() = DownloadRecord{path, 0, total.value_or(0), made};
+  *guard = DownloadRecord{path, 0, total.value_or(0), made};
   return base::lossy_utf8(path);
 }
 
@@ -35,7 +35,7 @@ ov::Result<ChunkCount> append_chunk(DownloadSlot& slot, std::string_view data,
                                     const std::optional<std::string>& path_key) {
   OV_TRY(bytes, decode_base64_chunk(data));
   OV_TRY(guard, slot.lock());
-  DownloadRecord& record = guard.record();
+  DownloadRecord& record = *guard;
   OV_TRY_STATUS(check_path_key(record, path_key));
   if (!record.path) return ov::fail(std::string(kNoDownload));
   OV_TRY(file, open_nofollow(AT_FDCWD, *record.path, O_WRONLY | O_APPEND));
@@ -53,7 +53,7 @@ ov::Result<ChunkCount> append_chunk(DownloadSlot& slot, std::string_view data,
 
 ov::Status cancel_download(DownloadSlot& slot, const std::optional<std::string>& path_key) {
   OV_TRY(guard, slot.lock());
-  DownloadRecord& record = guard.record();
+  DownloadRecord& record = *guard;
   OV_TRY_STATUS(check_path_key(record, path_key));
   if (record.path) (void)unlink_at(AT_FDCWD, *record.path);
   record = DownloadRecord{};

@@ -82,7 +82,7 @@ ov::Result<TakenDownload> take_store_download(StoreDownloadSlot& slot, const std
   std::optional<TakenDownload> taken;
   {
     OV_TRY(guard, slot.lock());
-    DownloadRecord& record = guard.record();
+    DownloadRecord& record = *guard;
     OV_TRY_STATUS(check_path_key(record, path_key));
     if (!record.path) return ov::fail(std::string(kNoDownload));
     original = *std::exchange(record.path, std::nullopt);

@@ -63,8 +63,8 @@ ov::Result<std::string> install_update(const std::shared_ptr<UpdateDownloadSlot>
   DownloadRecord record;
   {
     OV_TRY(guard, slot->lock());
-    OV_TRY_STATUS(check_path_key(guard.record(), path_key));
-    record = guard.record();
+    OV_TRY_STATUS(check_path_key(*guard, path_key));
+    record = *guard;
   }
   if (!record.path) return ov::fail(std::string(kNoDownload));
   std::lock_guard exit_lock(slot->exit_mutex);

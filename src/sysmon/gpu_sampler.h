@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sysmon/breakable_lock.h"
+#include "orvel/base/breakable_lock.h"
 #include "sysmon/gpu_probe.h"
 #include "sysmon/system_root.h"
 
@@ -48,7 +48,7 @@ class GpuSampler {
  private:
   struct Core {
     GpuSamplerOptions options;
-    BreakableLock<nlohmann::json> cache;
+    base::BreakableLock<nlohmann::json> cache;
     std::atomic<bool> stopped = false;
     explicit Core(GpuSamplerOptions o) : options(std::move(o)) {}
   };

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "sysmon/breakable_lock.h"
+#include "orvel/base/breakable_lock.h"
 #include "sysmon/cpu_model.h"
 #include "sysmon/disk_list.h"
 #include "sysmon/memory_info.h"
@@ -47,10 +47,10 @@ namespace orvel {
 class SystemMonitorState {
  public:
   explicit SystemMonitorState(sysmon::SystemModel model) : m_model(std::move(model)) {}
-  sysmon::BreakableLock<sysmon::SystemModel>& model() { return m_model; }
+  base::BreakableLock<sysmon::SystemModel>& model() { return m_model; }
 
  private:
-  sysmon::BreakableLock<sysmon::SystemModel> m_model;
+  base::BreakableLock<sysmon::SystemModel> m_model;
 };
 
 }  // namespace orvel

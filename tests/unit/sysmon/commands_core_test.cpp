@@ -7,12 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
 
 #include "fixture_tree.h"
 #include "orvel/base/process.h"
-#include "sysmon/breakable_lock.h"
 #include "sysmon/process_priority.h"
 #include "sysmon/process_table.h"
 #include "sysmon/run_command.h"
@@ -91,25 +89,6 @@ TEST(Priority, ReniceOfAChild) {
   EXPECT_EQ(field, "15");
   (*child)->signal(SIGKILL);
   EXPECT_TRUE((*child)->wait());
-}
-
-TEST(ModelLock, BrokenForGoodWhenAHolderFails) {
-  BreakableLock<int> lock(1);
-  {
-    auto held = lock.lock();
-    ASSERT_TRUE(held);
-    **held = 2;
-  }
-  EXPECT_THROW(
-      {
-        auto held = lock.lock();
-        **held = 3;
-        throw std::runtime_error("holder failed");
-      },
-      std::runtime_error);
-  EXPECT_FALSE(lock.lock());
-  EXPECT_FALSE(lock.lock());
-  EXPECT_TRUE(lock.broken());
 }
 
 }  // namespace

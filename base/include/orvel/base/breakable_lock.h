@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-namespace orvel::sysmon {
+namespace orvel::base {
 
 template <class T>
 class BreakableLock {
@@ -56,4 +56,4 @@ class BreakableLock {
   T m_value;
 };
 
-}  // namespace orvel::sysmon
+}  // namespace orvel::base

@@ -12,6 +12,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { treeMemory as treeMemoryOf, waitTrue as waitTrueIn } from '../support/page_tools.mjs';
 
 const [buildDir = 'build', mibArg = '256'] = process.argv.slice(2);
 const MIB = Number(mibArg);
@@ -129,43 +130,16 @@ async function evalPage(js) {
   if (!reply.ok) throw new Error(reply.error);
   return reply.value;
 }
-async function waitTrue(js, ms) {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    try { if ((await evalPage(js)) === true) return true; } catch { /* between documents */ }
-    await sleep(50);
-  }
-  return false;
-}
+const waitTrue = (js, ms) => waitTrueIn(evalPage, js, ms);
 
 // ---------------------------------------------------------------- what is watched
 
+// The tree's PSS in MiB, in all and by command name.
 function treePss() {
-  const byParent = new Map();
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!byParent.has(ppid)) byParent.set(ppid, []);
-      byParent.get(ppid).push(Number(name));
-    } catch { /* gone */ }
-  }
-  const todo = [app.pid];
-  let pss = 0;
-  const parts = {};
-  while (todo.length) {
-    const pid = todo.pop();
-    for (const c of byParent.get(pid) || []) todo.push(c);
-    try {
-      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const kb = Number((rollup.match(/^Pss:\s+(\d+) kB/m) || [0, 0])[1]);
-      const comm = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      pss += kb;
-      parts[comm] = (parts[comm] || 0) + kb / 1024;
-    } catch { /* gone */ }
-  }
-  return { total: pss / 1024, parts };
+  const { pss, parts } = treeMemoryOf(app.pid);
+  const mib = {};
+  for (const [comm, kb] of Object.entries(parts)) mib[comm] = kb / 1024;
+  return { total: pss / 1024, parts: mib };
 }
 
 // How long a request posted to the main thread waits, every 10 ms, and the tree's memory

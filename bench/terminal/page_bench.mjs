@@ -14,6 +14,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { treeMemory as treeMemoryOf, waitTrue as waitTrueIn } from '../support/page_tools.mjs';
 
 const [buildDir = 'build', mibArg = '64', keysArg = '1000', floodArg = '20', roundsArg = '3'] = process.argv.slice(2);
 const ROUNDS = Math.max(1, Number(roundsArg));
@@ -128,58 +129,11 @@ function evalPage(js) {
   });
 }
 
-async function waitTrue(js, ms) {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    try {
-      if ((await evalPage(js)) === true) return true;
-    } catch { /* between documents */ }
-    await sleep(50);
-  }
-  return false;
-}
+const waitTrue = (js, ms) => waitTrueIn(evalPage, js, ms);
 
 // ---------------------------------------------------------------- process tree memory
 
-function children() {
-  const byParent = new Map();
-  for (const name of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!byParent.has(ppid)) byParent.set(ppid, []);
-      byParent.get(ppid).push(Number(name));
-    } catch { /* gone */ }
-  }
-  return byParent;
-}
-
-// PSS (shared pages split among their users) and RSS of the application and every
-// process below it: the web processes and the shells; PSS also by role.
-function treeMemory() {
-  const byParent = children();
-  const todo = [app.pid];
-  let pss = 0, rss = 0;
-  const parts = {};
-  const roles = { app: 0, web: 0, network: 0, shells: 0 };
-  while (todo.length) {
-    const pid = todo.pop();
-    for (const c of byParent.get(pid) || []) todo.push(c);
-    try {
-      const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const kb = (key) => Number((rollup.match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm')) || [0, 0])[1]);
-      const comm = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-      pss += kb('Pss');
-      rss += kb('Rss');
-      parts[comm] = (parts[comm] || 0) + kb('Pss');
-      const role = pid === app.pid ? 'app' : comm.startsWith('WebKitWebProces') ? 'web'
-        : comm.startsWith('WebKitNetwork') ? 'network' : 'shells';
-      roles[role] += kb('Pss');
-    } catch { /* gone */ }
-  }
-  return { pss, rss, parts, roles };
-}
+const treeMemory = () => treeMemoryOf(app.pid);
 const mb = (kb) => (kb / 1024).toFixed(1);
 
 // ---------------------------------------------------------------- page-side helpers

@@ -178,13 +178,13 @@
       if (!lateAddons) {
         lateAddons = Promise.all(LATE_ADDONS.map(function (a) {
           return loadScript(win, a[0], a[1]).catch(function (e) { if (win.console) win.console.error(e); });
-        })).then(function () { eachPane(addLateAddons); });
+        }));
       }
       return lateAddons;
     }
 
     function addLateAddons(pane) {
-      if (pane.closed || pane.search) return;
+      if (pane.closed) return;
       var term = pane.term;
       if (win.Unicode11Addon) {
         term.loadAddon(new win.Unicode11Addon.Unicode11Addon());

@@ -12,7 +12,7 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { treeMemory as treeMemoryOf, waitTrue as waitTrueIn } from '../support/page_tools.mjs';
+import { lineChannel, treeMemory as treeMemoryOf, waitTrue as waitTrueIn } from '../support/page_tools.mjs';
 
 const [buildDir = 'build', mibArg = '256'] = process.argv.slice(2);
 const MIB = Number(mibArg);
@@ -101,21 +101,7 @@ async function connect() {
         const s = net.createConnection(socketPath, () => resolve(s));
         s.once('error', reject);
       });
-      let inbox = '';
-      const waiting = [];
-      socket.on('data', (chunk) => {
-        inbox += chunk.toString('utf8');
-        let nl;
-        while ((nl = inbox.indexOf('\n')) >= 0) {
-          const line = inbox.slice(0, nl);
-          inbox = inbox.slice(nl + 1);
-          waiting.shift()(JSON.parse(line));
-        }
-      });
-      return (message) => new Promise((resolve) => {
-        waiting.push(resolve);
-        socket.write(JSON.stringify(message) + '\n');
-      });
+      return lineChannel(socket);
     } catch {
       await sleep(20);
     }

@@ -1,5 +1,5 @@
-// What the page benchmarks share: the memory of a process and everything below it, and
-// waiting for a page expression to turn true.
+// What the page benchmarks share: the application's control socket, the memory of a
+// process and everything below it, and waiting for a page expression to turn true.
 import fs from 'node:fs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -57,4 +57,24 @@ export async function waitTrue(evalPage, js, ms) {
     await sleep(50);
   }
   return false;
+}
+
+// Requests over a connected control socket: one JSON line out, one JSON line back, in
+// order. Answers with a function that sends a message and resolves with its reply.
+export function lineChannel(socket) {
+  let inbox = '';
+  const waiting = [];
+  socket.on('data', (chunk) => {
+    inbox += chunk.toString('utf8');
+    let nl;
+    while ((nl = inbox.indexOf('\n')) >= 0) {
+      const line = inbox.slice(0, nl);
+      inbox = inbox.slice(nl + 1);
+      waiting.shift()(JSON.parse(line));
+    }
+  });
+  return (message) => new Promise((resolve) => {
+    waiting.push(resolve);
+    socket.write(JSON.stringify(message) + '\n');
+  });
 }

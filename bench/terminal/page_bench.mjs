@@ -14,7 +14,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { treeMemory as treeMemoryOf, waitTrue as waitTrueIn } from '../support/page_tools.mjs';
+import { lineChannel, treeMemory as treeMemoryOf, waitTrue as waitTrueIn } from '../support/page_tools.mjs';
 
 const [buildDir = 'build', mibArg = '64', keysArg = '1000', floodArg = '20', roundsArg = '3'] = process.argv.slice(2);
 const ROUNDS = Math.max(1, Number(roundsArg));
@@ -106,26 +106,16 @@ async function connect() {
 }
 
 const control = await connect();
-let inbox = '';
-const waiting = [];
-control.on('data', (chunk) => {
-  inbox += chunk.toString('utf8');
-  let nl;
-  while ((nl = inbox.indexOf('\n')) >= 0) {
-    const line = inbox.slice(0, nl);
-    inbox = inbox.slice(nl + 1);
-    waiting.shift()(JSON.parse(line));
-  }
-});
+const ask = lineChannel(control);
 
 // Evaluates `js` as an async function body in the main page; its value.
 let lastScript = '';
 function evalPage(js) {
   lastScript = js.replace(PRELUDE, '').replace(/\s+/g, ' ').slice(0, 160);
   if (process.env.OV_BENCH_DEBUG) console.error('eval:', js.replace(PRELUDE, '').replace(/\s+/g, ' ').slice(0, 160));
-  return new Promise((resolve, reject) => {
-    waiting.push((reply) => (reply.ok ? resolve(reply.value) : reject(new Error(reply.error))));
-    control.write(JSON.stringify({ window: 'main', js }) + '\n');
+  return ask({ window: 'main', js }).then((reply) => {
+    if (!reply.ok) throw new Error(reply.error);
+    return reply.value;
   });
 }
 

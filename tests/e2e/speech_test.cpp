@@ -270,9 +270,15 @@ TEST(AppWindow, SecondInstanceIsStartedAndReaped) {
     child = all.front();
     return true;
   }));
-  std::string cmdline = read_file("/proc/" + std::to_string(child) + "/cmdline");
-  EXPECT_EQ(cmdline, read_file("/proc/" + std::to_string(app.pid()) + "/cmdline").substr(0, cmdline.find('\0') + 1) +
-                         "https://" + host + "/app/chess?x=1" + std::string(1, '\0'));
+  // The child is seen from its fork on; its command line is the wanted one once its exec
+  // is through.
+  const std::string own = read_file("/proc/" + std::to_string(app.pid()) + "/cmdline");
+  const std::string wanted = own.substr(0, own.find('\0') + 1) + "https://" + host + "/app/chess?x=1" + '\0';
+  std::string cmdline;
+  EXPECT_TRUE(eventually([&] {
+    cmdline = read_file("/proc/" + std::to_string(child) + "/cmdline");
+    return cmdline == wanted;
+  })) << cmdline;
   // Once it ends, it is reaped: no zombie is left behind.
   ::kill(child, SIGKILL);
   EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(child)); }));

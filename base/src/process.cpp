@@ -18,6 +18,7 @@
 #include "orvel/base/env.h"
 #include "orvel/base/nul.h"
 #include "orvel/base/sys.h"
+#include "own_groups.h"
 #include "reaper.h"
 
 extern char** environ;
@@ -79,6 +80,7 @@ struct ChildPlan {
   const char* cwd;
   std::array<int, 3> streams;  // dup2'd onto 0, 1, 2; -1 leaves the stream as it is
   bool new_session;
+  bool own_group;
   int controlling_terminal;
   int error_pipe;
   int fd_limit;
@@ -105,6 +107,7 @@ void default_dispositions() {
 
   int err = 0;
   if (plan.new_session && ::setsid() < 0) err = errno;
+  if (err == 0 && plan.own_group && ::setpgid(0, 0) < 0) err = errno;
   if (err == 0 && plan.controlling_terminal >= 0 && ::ioctl(plan.controlling_terminal, TIOCSCTTY, 0) < 0) err = errno;
   for (int fd = 0; fd <= 2 && err == 0; ++fd)
     if (plan.streams[fd] >= 0 && ::dup2(plan.streams[fd], fd) < 0) err = errno;
@@ -154,6 +157,10 @@ SpawnOptions streams_options(Streams streams) {
   if (streams == Streams::Null) options.in = options.out = options.err = Stdio::null();
   return options;
 }
+
+// A child that is waited for with a time-out leads a group of its own, so the time-out
+// ends what it started as well.
+Group group_for(std::optional<std::chrono::milliseconds> timeout) { return timeout ? Group::Own : Group::Same; }
 
 }  // namespace
 
@@ -212,6 +219,7 @@ ov::Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn(const Command& com
                  command.cwd ? command.cwd->c_str() : nullptr,
                  {sources[0].get(), sources[1].get(), sources[2].get()},
                  options.session == Session::New,
+                 options.group == Group::Own && options.session == Session::Same,
                  terminal.get(),
                  error_pipe.get(),
                  open_file_limit()};
@@ -244,12 +252,15 @@ ov::Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn(const Command& com
     }
     return ov::fail(n == static_cast<ssize_t>(sizeof child_err) ? ov::os_error_text(child_err) : pidfd.error());
   }
-  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, std::move(*pidfd)));
+  // It has run exec (the error pipe closed), so its group is made: none of its own
+  // children can have been left out of it.
+  if (options.group == Group::Own) detail::track_own_group(pid);
+  return std::unique_ptr<ChildProcess>(new ChildProcess(pid, std::move(*pidfd), options.group));
 }
 
 ChildProcess::~ChildProcess() {
   if (reaped() || try_reap()) return;
-  detail::hand_to_reaper(m_pid, std::move(m_pidfd));
+  detail::hand_to_reaper(m_pid, std::move(m_pidfd), m_group);
 }
 
 void ChildProcess::signal(int sig) {
@@ -259,11 +270,21 @@ void ChildProcess::signal(int sig) {
   [[maybe_unused]] auto sent = sys::pidfd_send_signal(m_pidfd.get(), sig);
 }
 
+void ChildProcess::signal_group(int sig) {
+  std::lock_guard lock(m_mutex);
+  if (m_reaped) return;
+  // Unreaped, the child's pid is still the group's number; ESRCH only when every member
+  // has gone.
+  if (m_group == Group::Own && ::kill(-m_pid, sig) == 0) return;
+  [[maybe_unused]] auto sent = sys::pidfd_send_signal(m_pidfd.get(), sig);
+}
+
 bool ChildProcess::try_reap() {
   std::lock_guard lock(m_mutex);
   if (m_reaped) return true;
   int status = 0;
-  switch (detail::reap_now(m_pid, status)) {
+  const auto state = m_group == Group::Own ? detail::reap_group_leader(m_pid, status) : detail::reap_now(m_pid, status);
+  switch (state) {
     case detail::ReapState::Reaped:
       m_status = exit_status_of(status);
       m_reaped = true;
@@ -303,7 +324,7 @@ ov::Result<WaitOutcome> ChildProcess::wait(std::optional<std::chrono::millisecon
     if (!timeout || out.timed_out) {
       wait_exit_for(-1);
     } else if (!wait_exit_for(ms_until(deadline)) && Clock::now() >= deadline) {
-      signal(SIGKILL);
+      signal_group(SIGKILL);
       out.timed_out = true;
     }
   }
@@ -315,7 +336,9 @@ ov::Result<WaitOutcome> ChildProcess::wait(std::optional<std::chrono::millisecon
 
 ov::Result<WaitOutcome> run_and_wait(const Command& command, Streams streams,
                                      std::optional<std::chrono::milliseconds> timeout) {
-  OV_TRY(child, ChildProcess::spawn(command, streams_options(streams)));
+  SpawnOptions options = streams_options(streams);
+  options.group = group_for(timeout);
+  OV_TRY(child, ChildProcess::spawn(command, options));
   return child->wait(timeout);
 }
 
@@ -327,6 +350,7 @@ ov::Result<Captured> run_and_capture(const Command& command, size_t cap,
   options.in = Stdio::null();
   options.out = options.err = Stdio::from(pipe_ends.write.get());
   if (streams == CaptureStreams::Stdout) options.err = Stdio::null();
+  options.group = group_for(timeout);
   OV_TRY(child, ChildProcess::spawn(command, options));
   pipe_ends.write.reset();
 
@@ -354,13 +378,13 @@ ov::Result<Captured> run_and_capture(const Command& command, size_t cap,
     int wait_ms = timeout && !out.timed_out ? ms_until(deadline) : -1;
     auto ready = sys::poll_fds(fds, wait_ms);
     if (!ready) {
-      child->signal(SIGKILL);
+      child->signal_group(SIGKILL);
       return ov::fail(ready.error());  // the child is reaped by the reaper
     }
     if (fds[1].revents) pipe_open = drain();
     if (fds[0].revents) exited = true;
     if (!exited && timeout && !out.timed_out && Clock::now() >= deadline) {
-      child->signal(SIGKILL);
+      child->signal_group(SIGKILL);
       out.timed_out = true;
     }
   }

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "orvel/base/sys.h"
+#include "own_groups.h"
 
 namespace orvel::base::detail {
 namespace {
 
 class Reaper {
  public:
-  void adopt(pid_t pid, UniqueFd pidfd) {
+  void adopt(pid_t pid, UniqueFd pidfd, Group group) {
     std::lock_guard lock(m_mutex);
-    m_children.push_back({pid, std::move(pidfd)});
+    m_children.push_back({pid, std::move(pidfd), group});
     if (!m_started) start_locked();
     if (m_wake) sys::eventfd_signal(m_wake.get());
   }
@@ -25,6 +26,7 @@ class Reaper {
   struct Child {
     pid_t pid;
     UniqueFd pidfd;
+    Group group;
   };
 
   void start_locked() {
@@ -58,7 +60,8 @@ class Reaper {
   void reap_finished_locked() {
     std::erase_if(m_children, [](const Child& c) {
       int status = 0;
-      return reap_now(c.pid, status) != ReapState::Running;
+      const ReapState state = c.group == Group::Own ? reap_group_leader(c.pid, status) : reap_now(c.pid, status);
+      return state != ReapState::Running;
     });
   }
 
@@ -76,7 +79,7 @@ Reaper& reaper() {
 
 }  // namespace
 
-void hand_to_reaper(pid_t pid, UniqueFd pidfd) { reaper().adopt(pid, std::move(pidfd)); }
+void hand_to_reaper(pid_t pid, UniqueFd pidfd, Group group) { reaper().adopt(pid, std::move(pidfd), group); }
 
 ReapState reap_now(pid_t pid, int& status) {
   for (;;) {

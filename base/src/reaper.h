@@ -3,13 +3,15 @@
 
 #include <sys/types.h>
 
+#include "orvel/base/process.h"
 #include "orvel/base/unique_fd.h"
 
 namespace orvel::base::detail {
 
 // Takes over `pid` (an unreaped child of this process) and its pidfd; the reaper
-// thread reaps it by pid once the pidfd reports its end.
-void hand_to_reaper(pid_t pid, UniqueFd pidfd);
+// thread reaps it by pid once the pidfd reports its end. `group` says whether it leads a
+// process group of its own.
+void hand_to_reaper(pid_t pid, UniqueFd pidfd, Group group);
 
 enum class ReapState {
   Running,  // not ended yet

@@ -163,6 +163,67 @@ TEST_F(ProcessTest, TimeOutKillsAndReaps) {
   EXPECT_EQ(quick->status, ExitStatus::exited(0));
 }
 
+// True once `pid`, a program named `name` that this test started, has ended: gone, a
+// zombie waiting for its reaper, or the number taken by another program.
+bool ended_soon(pid_t pid, const std::string& name) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    if (!stat || line.find(" (" + name + ") ") == std::string::npos) return true;
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    rest >> state;
+    if (state == 'Z' || state == 'X') return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// The pid a script wrote into `path`; 0 when there is none.
+pid_t pid_in(const std::string& path) {
+  pid_t pid = 0;
+  std::ifstream(path) >> pid;
+  return pid;
+}
+
+TEST_F(ProcessTest, TimeOutEndsEverythingTheChildStartedInItsGroup) {
+  const std::string pid_file = m_dir + "/pid";
+  // The background sleep holds the output pipe as well; only the end of the group lets
+  // the call return.
+  const Command script = sh("sleep 300 & echo $! > '" + pid_file + "'; wait");
+  auto captured = run_and_capture(script, 1024, 1s);
+  ASSERT_TRUE(captured.has_value()) << captured.error();
+  EXPECT_TRUE(captured->timed_out);
+  ASSERT_NE(pid_in(pid_file), 0);
+  EXPECT_TRUE(ended_soon(pid_in(pid_file), "sleep"));
+
+  fs::remove(pid_file);
+  auto waited = run_and_wait(script, Streams::Null, 1s);
+  ASSERT_TRUE(waited.has_value()) << waited.error();
+  EXPECT_TRUE(waited->timed_out);
+  ASSERT_NE(pid_in(pid_file), 0);
+  EXPECT_TRUE(ended_soon(pid_in(pid_file), "sleep"));
+
+  // Without a time-out the child stays in this process's group.
+  auto group = run_and_capture(sh("ps -o pgid= -p $$"), 1024);
+  ASSERT_TRUE(group.has_value()) << group.error();
+  EXPECT_EQ(std::stoi(group->output), ::getpgrp());
+}
+
+TEST_F(ProcessTest, ChildrenWithATimeOutEndWithTheApplication) {
+  // The helper waits for such a child on a thread and exits while it still runs.
+  const std::string pid_file = m_dir + "/pids";
+  auto helper = run_and_wait({ORVEL_EXIT_HELPER, {pid_file}}, Streams::Inherit, 60s);
+  ASSERT_TRUE(helper.has_value()) << helper.error();
+  EXPECT_EQ(helper->status, ExitStatus::exited(0));
+  std::ifstream pids(pid_file);
+  pid_t shell = 0, sleep = 0;
+  pids >> shell >> sleep;
+  ASSERT_NE(sleep, 0);
+  EXPECT_TRUE(ended_soon(sleep, "sleep"));
+  EXPECT_TRUE(ended_soon(shell, "sh"));
+}
+
 TEST_F(ProcessTest, CaptureEndsWithTheChildNotWithItsDescendants) {
   // The background sleep keeps the pipe open after the shell has ended.
   auto done = run_and_capture(sh("sleep 3 & echo done"), 1024, 60s);

@@ -61,9 +61,15 @@ struct Stdio {
 
 enum class Session { Same, New };
 
+// Own: the child leads a process group of its own, so that what it starts can be ended
+// with it. Such a child is ended with its whole group when its time-out passes, and when
+// this process exits while it still runs. Every start with a time-out gets one.
+enum class Group { Same, Own };
+
 struct SpawnOptions {
   Stdio in, out, err;
   Session session = Session::Same;
+  Group group = Group::Same;  // a new session is a group of its own already
   // With Session::New: a terminal made the child's controlling terminal.
   int controlling_terminal = -1;
 
@@ -73,7 +79,9 @@ struct SpawnOptions {
 
 struct WaitOutcome {
   ExitStatus status;
-  bool timed_out = false;  // the time-out passed and the child was killed (SIGKILL)
+  // The time-out passed and the child was killed (SIGKILL), with its process group when
+  // it has one of its own.
+  bool timed_out = false;
 };
 
 // Owns one child. Signals go through a pidfd and only while the child is unreaped, so a
@@ -93,6 +101,9 @@ class ChildProcess {
   int exit_fd() const { return m_pidfd.get(); }
 
   void signal(int sig);
+  // The signal to the child's whole process group when it leads one of its own (while it
+  // is unreaped its pid cannot name another group); to the child alone otherwise.
+  void signal_group(int sig);
   // Reaps the child when it has exited; true once it is reaped.
   bool try_reap();
   bool reaped() const;
@@ -100,16 +111,17 @@ class ChildProcess {
   std::optional<ExitStatus> exit_status() const;
 
   // Waits until the child ends and reaps it. With a time-out, the child is killed
-  // (SIGKILL) when it passes, and then reaped.
+  // (SIGKILL) when it passes, with its group when it has one of its own, and then reaped.
   ov::Result<WaitOutcome> wait(std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
  private:
-  ChildProcess(pid_t pid, UniqueFd pidfd) : m_pid(pid), m_pidfd(std::move(pidfd)) {}
+  ChildProcess(pid_t pid, UniqueFd pidfd, Group group) : m_pid(pid), m_pidfd(std::move(pidfd)), m_group(group) {}
   // Blocks until the pidfd is readable or `timeout_ms` has passed (-1: no limit).
   bool wait_exit_for(int timeout_ms);
 
   const pid_t m_pid;
   UniqueFd m_pidfd;
+  const Group m_group;
   mutable std::mutex m_mutex;  // orders signals against the reap
   bool m_reaped = false;
   std::optional<ExitStatus> m_status;
@@ -118,7 +130,7 @@ class ChildProcess {
 enum class Streams { Inherit, Null };
 
 // Runs `command` to its end, its three standard streams this process's own or
-// /dev/null.
+// /dev/null. With a time-out it runs in a process group of its own.
 ov::Result<WaitOutcome> run_and_wait(const Command& command, Streams streams,
                                      std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
@@ -126,13 +138,14 @@ struct Captured {
   std::string output;      // standard output and standard error as they came, up to the cap
   bool truncated = false;  // more came and was read and dropped
   ExitStatus status;
-  bool timed_out = false;  // the child was killed (SIGKILL) when the time-out passed
+  bool timed_out = false;  // the child's group was killed (SIGKILL) when the time-out passed
 };
 
 // Runs `command` with its standard input on /dev/null and its standard output and error
 // into one buffer of at most `cap` bytes. Output past the cap is read and dropped, so the
 // child never blocks on a full pipe. Once the child has ended, what it left in the pipe
-// is read; a descendant still holding the pipe open does not hold the call up.
+// is read; a descendant still holding the pipe open does not hold the call up. With a
+// time-out the child runs in a process group of its own.
 //
 // With CaptureStreams::Stdout only the standard output is kept, and the standard error
 // goes to /dev/null: a listing that is parsed line by line cannot then take in a

@@ -43,13 +43,4 @@ ov::Result<UniqueFd> reopen_folder(const PathOpen& entry) {
   return fd;
 }
 
-ov::Result<RegularOpen> open_regular_at(int dir_fd, const char* name, Follow follow) {
-  OV_TRY(entry, open_path_at(dir_fd, name, follow));
-  RegularOpen out{UniqueFd(), entry.info};
-  if (!S_ISREG(entry.info.st_mode)) return out;
-  OV_TRY(fd, reopen_file(entry));
-  out.fd = std::move(fd);
-  return out;
-}
-
 }  // namespace orvel::files

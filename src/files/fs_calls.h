@@ -41,12 +41,4 @@ ov::Result<PathOpen> open_path_at(int dir_fd, const char* name, Follow follow);
 ov::Result<UniqueFd> reopen_file(const PathOpen& entry);
 ov::Result<UniqueFd> reopen_folder(const PathOpen& entry);
 
-// Opens a regular file for reading and nothing else. `fd` is invalid when the entry is
-// something else; `info` tells what it is.
-struct RegularOpen {
-  UniqueFd fd;
-  struct stat info;
-};
-ov::Result<RegularOpen> open_regular_at(int dir_fd, const char* name, Follow follow);
-
 }  // namespace orvel::files

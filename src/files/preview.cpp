@@ -71,25 +71,29 @@ ov::Result<CappedRead> read_capped(int fd, size_t cap) {
 
 ov::Result<json> preview_file(const std::string& path) {
   OV_TRY_STATUS(base::refuse_nul(path));
-  OV_TRY(opened, open_regular_at(AT_FDCWD, path.c_str(), Follow::Yes));
+  // What the entry is and how large comes from a path descriptor: nothing is opened for
+  // reading before the choice is made.
+  OV_TRY(entry, open_path_at(AT_FDCWD, path.c_str(), Follow::Yes));
   std::optional<std::string_view> mime;
   if (const auto name = file_name(path))
     if (const auto ext = extension(*name)) mime = media_mime(lower_text(base::lossy_utf8(*ext)));
 
-  if (S_ISDIR(opened.info.st_mode)) return ov::fail(ov::os_error_text(EISDIR));
+  if (S_ISDIR(entry.info.st_mode)) return ov::fail(ov::os_error_text(EISDIR));
   // Devices, pipes and sockets are never opened for reading: they show as an empty file.
-  if (!opened.fd) return mime ? media_reply("", *mime) : text_reply("", false);
+  if (!S_ISREG(entry.info.st_mode)) return mime ? media_reply("", *mime) : text_reply("", false);
 
-  const auto size = static_cast<uint64_t>(opened.info.st_size);
+  const auto size = static_cast<uint64_t>(entry.info.st_size);
+  // Media over the limit is "big" from its size alone, even when it may not be read.
+  if (mime && size > kMediaLimit) return json{{"kind", "big"}};
+  OV_TRY(fd, reopen_file(entry));
   if (mime) {
-    if (size > kMediaLimit) return json{{"kind", "big"}};
     // The file may have grown since its size was read: what lies past the limit is "big".
-    OV_TRY(read, read_capped(opened.fd.get(), kMediaLimit));
+    OV_TRY(read, read_capped(fd.get(), kMediaLimit));
     if (read.larger) return json{{"kind", "big"}};
     return media_reply(read.bytes, *mime);
   }
   std::string bytes(static_cast<size_t>(std::min<uint64_t>(size, kTextLimit)), '\0');
-  OV_TRY(n, read_once(opened.fd.get(), bytes.data(), bytes.size()));
+  OV_TRY(n, read_once(fd.get(), bytes.data(), bytes.size()));
   bytes.resize(n);
   return text_reply(bytes, n < size);
 }

@@ -159,7 +159,7 @@ TEST_F(Fixture, UnreadableFolderAsAnotherUser) {
       &env);
   if (status == -1) GTEST_SKIP() << "setpriv: " << output;
   EXPECT_EQ(status, 0) << output;
-  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
 }
 
 TEST(AsNobody, WalksPastTheLockedFolder) {
@@ -171,6 +171,21 @@ TEST(AsNobody, WalksPastTheLockedFolder) {
   EXPECT_EQ((*props)["contains"], (json{{"bytes", 10}, {"dirs", 1}, {"files", 1}}));
   EXPECT_EQ(list_folder(zeta + "/locked").error(), "Permission denied (os error 13)");
   EXPECT_EQ(path_properties(zeta + "/locked/inside.txt").error(), "not found");
+}
+
+// A media file the user may not read: over the limit it is "big" from its size alone and
+// never opened; within the limit reading it fails with the system's text.
+TEST(AsNobody, UnreadableMediaIsJudgedByItsSize) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file: run as nobody by UnreadableFolderAsAnotherUser";
+  files_test::TempTree t;
+  write_file(t / "clip.webm", "");
+  ASSERT_EQ(::truncate((t / "clip.webm").c_str(), 13 << 20), 0);
+  write_file(t / "photo.png", "png");
+  for (const char* name : {"clip.webm", "photo.png"}) ASSERT_EQ(::chmod((t / name).c_str(), 0), 0);
+  auto big = preview_file(t / "clip.webm");
+  ASSERT_TRUE(big) << big.error();
+  EXPECT_EQ(*big, (json{{"kind", "big"}}));
+  EXPECT_EQ(preview_file(t / "photo.png").error(), "Permission denied (os error 13)");
 }
 
 TEST_F(Fixture, Search) {

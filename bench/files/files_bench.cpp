@@ -2,7 +2,7 @@
 // same trees in the same run, with a warm cache (each side runs once before it is timed).
 // Usage: bench-files [work-folder] [runs] [only]
 //   work-folder: where the test trees are made (default /tmp); runs: timed runs per side;
-//   only: list, search, props, copy or sparse to run one of them.
+//   only: list, search, props, deep, copy or sparse to run one of them.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +60,20 @@ void make_files(const std::string& dir, int count, const std::string& bytes) {
   }
 }
 
+// `depth` levels of four folders each, one of them leading on, and "needle.txt" at the
+// bottom: a tree far deeper than the descriptors a walk may hold.
+void make_deep_tree(const std::string& top, int depth) {
+  std::string folder = top;
+  must(::mkdir(folder.c_str(), 0755) == 0, "mkdir");
+  for (int level = 0; level < depth; ++level) {
+    for (const char* name : {"a", "b", "c", "d"}) must(::mkdir((folder + "/" + name).c_str(), 0755) == 0, "mkdir");
+    folder += level % 2 ? "/a" : "/d";
+  }
+  const int fd = ::open((folder + "/needle.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  must(fd >= 0, "create");
+  ::close(fd);
+}
+
 long long allocated(const std::string& path) {
   // Written out first, so delayed allocation is counted.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -85,7 +99,8 @@ int main(int argc, char** argv) {
   const std::string only = argc > 3 ? argv[3] : "";
   auto wanted = [&](const char* name) { return only.empty() || only == name; };
   double list_ours = 0, list_ls = 0, search_ours = 0, search_find = 0, props_ours = 0, props_du = 0, copy_ours = 0,
-         copy_cp = 0, sparse_ours_ms = 0, sparse_cp_ms = 0;
+         copy_cp = 0, sparse_ours_ms = 0, sparse_cp_ms = 0, deep_search = 0, deep_find = 0, deep_props = 0, deep_du = 0,
+         deep_copy = 0, deep_cp = 0;
   long long sparse_ours_kib = 0, sparse_cp_kib = 0;
   std::string work = base + "/orvel-files-bench-XXXXXX";
   must(mkdtemp(work.data()) != nullptr, "mkdtemp");
@@ -111,8 +126,32 @@ int main(int argc, char** argv) {
   }
 
   if (wanted("props")) {
-    props_ours = median_ms(runs, [&] { (void)orvel::files::summarise_folder("/usr", UINT64_MAX); });
+    props_ours =
+        median_ms(runs, [&] { must(orvel::files::summarise_folder("/usr", UINT64_MAX).has_value(), "fm_props"); });
     props_du = median_ms(runs, [&] { tool({"du", "-s", "--apparent-size", "/usr"}); });
+  }
+
+  if (wanted("deep")) {
+    // 1,100 levels of four folders, the deepest path about 2,200 bytes below the tree.
+    const std::string deep = work + "/deep";
+    make_deep_tree(deep, 1100);
+    deep_search = median_ms(runs, [&] {
+      auto reply = orvel::files::search_folder(deep, "needle", SIZE_MAX, UINT64_MAX);
+      must(reply && (*reply)["entries"].size() == 1 && (*reply)["complete"] == true, "fm_search deep");
+    });
+    deep_find = median_ms(runs, [&] { tool({"find", deep, "-iname", "*needle*"}); });
+    deep_props = median_ms(runs, [&] { must(orvel::files::summarise_folder(deep).has_value(), "fm_props deep"); });
+    deep_du = median_ms(runs, [&] { tool({"du", "-s", "--apparent-size", deep}); });
+    const std::string out = work + "/deep-copies";
+    must(::mkdir(out.c_str(), 0755) == 0, "mkdir");
+    deep_copy = median_ms(runs, [&] {
+      must(orvel::files::copy_entries({deep}, out).has_value(), "fm_copy deep");
+      tool({"rm", "-rf", out + "/deep"});
+    });
+    deep_cp = median_ms(runs, [&] {
+      tool({"cp", "-r", deep, out + "/deep"});
+      tool({"rm", "-rf", out + "/deep"});
+    });
   }
 
   if (wanted("copy")) {
@@ -181,6 +220,11 @@ int main(int argc, char** argv) {
   if (wanted("search"))
     report("fm_search /usr \"q\", whole tree", search_ours, search_find, "find /usr -iname '*q*'", 1.5);
   if (wanted("props")) report("fm_props /usr, folder summary", props_ours, props_du, "du -s --apparent-size /usr", 1.0);
+  if (wanted("deep")) {
+    report("fm_search 1,100 levels deep, whole tree", deep_search, deep_find, "find -iname '*needle*'", 1.5);
+    report("fm_props 1,100 levels deep", deep_props, deep_du, "du -s --apparent-size", 1.5);
+    report("fm_copy 1,100 levels deep (with rm -rf)", deep_copy, deep_cp, "cp -r (with rm -rf)", 1.5);
+  }
   if (wanted("copy")) report("fm_copy 20,000 small files + 1 GiB", copy_ours, copy_cp, "cp -r", 1.2);
   if (wanted("sparse"))
     std::printf("%-44s %9.1f ms   %-30s %9.1f ms   allocated %lld KiB beside cp's %lld KiB (10 GiB apparent)\n",

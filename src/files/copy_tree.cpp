@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fstream>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "files/create.h"
 #include "files/dir_reader.h"
 #include "files/fs_calls.h"
+#include "files/held_folders.h"
 #include "files/path_rules.h"
 
 namespace orvel::files {
@@ -101,9 +103,33 @@ mode_t creation_mask() {
   return 07777;  // unknown: always set the bits
 }
 
+struct Ids {
+  FileId from;
+  FileId onto;
+};
+
+FileId id_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+// A folder being copied: the names its listing held, read whole before any is copied, and
+// where its source and its copy are. Its descriptors are held while the budget allows;
+// otherwise they are open only while its own entries are copied, and opened again by
+// their paths after a subfolder.
+struct Frame {
+  std::vector<std::string> names;
+  size_t next = 0;
+  FolderRef from_ref, onto_ref;
+  std::shared_ptr<const HeldFolder> from_held, onto_held;
+  UniqueFd from_open, onto_open;
+  struct stat from_info {};  // the source folder, whose bits and time the copy takes
+  Ids ids;
+
+  int from_fd() const { return from_held ? from_held->fd() : from_open.get(); }
+  int onto_fd() const { return onto_held ? onto_held->fd() : onto_open.get(); }
+};
+
 class Copier {
  public:
-  explicit Copier(Links links) : m_links(links), m_mask(creation_mask()) {}
+  Copier(Links links, Times times) : m_links(links), m_times(times), m_mask(creation_mask()) {}
 
   ov::Result<std::string> copy_top(const std::string& source, const std::string& target) {
     OV_TRY(from, open_path_at(AT_FDCWD, source.c_str(), follow()));
@@ -113,17 +139,20 @@ class Copier {
       case Kind::Folder: {
         if (const auto above = parent_path(target)) OV_TRY_STATUS(create_folders(std::string(*above)));
         OV_TRY(listing, reopen_folder(from));
-        OV_TRY(made, create_unique(
-                         target, [](const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : errno; }));
+        OV_TRY(made, create_unique(target, [](const std::string& path) {
+                 return ::mkdir(path.c_str(), kPrivateFolder) == 0 ? 0 : errno;
+               }));
         OV_TRY(onto, open_folder_at(AT_FDCWD, made.c_str(), Follow::No));
-        OV_TRY_STATUS(copy_folder(std::move(listing), from.info, onto.get()));
+        OV_TRY_STATUS(copy_folders(std::move(listing), {nullptr, source}, std::move(onto), {nullptr, made}));
         return made;
       }
       case Kind::Link: {
         OV_TRY(points_to, read_link(AT_FDCWD, source.c_str()));
-        return create_unique(target, [&](const std::string& path) {
-          return ::symlink(points_to.c_str(), path.c_str()) == 0 ? 0 : errno;
-        });
+        OV_TRY(made, create_unique(target, [&](const std::string& path) {
+                 return ::symlink(points_to.c_str(), path.c_str()) == 0 ? 0 : errno;
+               }));
+        OV_TRY_STATUS(keep_link_time(AT_FDCWD, made.c_str(), from.info));
+        return made;
       }
       default: {
         OV_TRY(in, reopen_file(from));
@@ -139,11 +168,29 @@ class Copier {
   }
 
  private:
+  // What a folder of the copy is made with until its contents are in: no one else may
+  // look inside meanwhile, and its owner may write whatever bits the source has.
+  static constexpr mode_t kPrivateFolder = 0700;
+
   Follow follow() const { return m_links == Links::Follow ? Follow::Yes : Follow::No; }
+  // A move never follows a link; a copy follows them everywhere, as paths do.
+  InnerLinks inner_links() const { return m_links == Links::Follow ? InnerLinks::Yes : InnerLinks::No; }
 
   static UniqueFd create_file_at(int dir_fd, const char* name, mode_t mode) {
     return UniqueFd(
         ::openat(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode & 0777));
+  }
+
+  // The modification time of `info`, for a move; the access time is the copy's own.
+  std::optional<std::array<struct timespec, 2>> kept_times(const struct stat& info) const {
+    if (m_times != Times::Kept) return std::nullopt;
+    return std::array<struct timespec, 2>{{{0, UTIME_OMIT}, info.st_mtim}};
+  }
+
+  ov::Status keep_link_time(int dir_fd, const char* name, const struct stat& info) const {
+    if (auto times = kept_times(info))
+      if (::utimensat(dir_fd, name, times->data(), AT_SYMLINK_NOFOLLOW) != 0) return ov::fail(ov::last_os_error());
+    return {};
   }
 
   ov::Status finish_file(int from, const struct stat& info, int onto) {
@@ -151,6 +198,17 @@ class Copier {
     // The creation mask narrowed the bits at open; the copy has its source's.
     const mode_t bits = info.st_mode & 0777;
     if ((bits & ~m_mask) != bits && ::fchmod(onto, bits) != 0) return ov::fail(ov::last_os_error());
+    if (auto times = kept_times(info))
+      if (::futimens(onto, times->data()) != 0) return ov::fail(ov::last_os_error());
+    return {};
+  }
+
+  // A folder's copy, once everything in it is there: its source's permission bits (set-id
+  // bits left out) and, for a move, its time.
+  ov::Status finish_folder(const struct stat& info, int onto) const {
+    if (::fchmod(onto, info.st_mode & 01777) != 0) return ov::fail(ov::last_os_error());
+    if (auto times = kept_times(info))
+      if (::futimens(onto, times->data()) != 0) return ov::fail(ov::last_os_error());
     return {};
   }
 
@@ -167,55 +225,124 @@ class Copier {
     }
   }
 
-  // Copies what the folder `from` (described by `self`) holds into the new, empty folder
-  // `onto`.
-  ov::Status copy_folder(UniqueFd from, const struct stat& self, int onto) {
-    const FileId id{self.st_dev, self.st_ino};
+  // Starts copying the folder listed by `listing` into the new, empty folder `onto`.
+  ov::Status enter(std::vector<Frame>& frames, UniqueFd listing, FolderRef from_ref, UniqueFd onto,
+                   FolderRef onto_ref) {
+    Frame frame;
+    if (::fstat(listing.get(), &frame.from_info) != 0) return ov::fail(ov::last_os_error());
+    struct stat onto_info {};
+    if (::fstat(onto.get(), &onto_info) != 0) return ov::fail(ov::last_os_error());
+    frame.ids = {id_of(frame.from_info), id_of(onto_info)};
     // A folder already being copied further up: a link leads back into it.
-    if (std::find(m_chain.begin(), m_chain.end(), id) != m_chain.end()) return ov::fail(ov::os_error_text(ELOOP));
-    m_chain.push_back(id);
-    const int from_fd = from.get();
-    DirReader reader(UniqueFd(::fcntl(from_fd, F_DUPFD_CLOEXEC, 0)));
-    if (reader.fd() < 0) return ov::fail(ov::last_os_error());
-    std::string name;
-    while (auto item = reader.next()) {
-      name.assign(item->name);
-      OV_TRY_STATUS(copy_child(from_fd, onto, name.c_str()));
-    }
-    m_chain.pop_back();
+    for (const Frame& above : frames)
+      if (above.ids.from == frame.ids.from) return ov::fail(ov::os_error_text(ELOOP));
+    DirReader reader(std::move(listing));
+    while (auto item = reader.next()) frame.names.emplace_back(item->name);
+    if (reader.error()) return ov::fail(ov::os_error_text(reader.error()));
+    listing = reader.release_fd();
+    frame.from_ref = std::move(from_ref);
+    frame.onto_ref = std::move(onto_ref);
+    frame.from_held = m_holds.hold(listing);
+    frame.onto_held = m_holds.hold(onto);
+    frame.from_open = std::move(listing);
+    frame.onto_open = std::move(onto);
+    frames.push_back(std::move(frame));
     return {};
   }
 
-  ov::Status copy_child(int from_dir, int onto_dir, const char* name) {
-    OV_TRY(from, open_path_at(from_dir, name, follow()));
-    const Kind kind = kind_of(from.info.st_mode);
-    if (auto refused = refusal(kind)) return ov::fail(*refused);
-    switch (kind) {
-      case Kind::Folder: {
-        OV_TRY(listing, reopen_folder(from));
-        if (::mkdirat(onto_dir, name, 0777) != 0) return ov::fail(ov::last_os_error());
-        OV_TRY(onto, open_folder_at(onto_dir, name, Follow::No));
-        return copy_folder(std::move(listing), from.info, onto.get());
+  // Opens `ref` again, as the folder `id` it was.
+  ov::Result<UniqueFd> reopen(const FolderRef& ref, int flags, InnerLinks inner, const FileId& id) {
+    auto fd = open_ref(ref, O_RDONLY | O_DIRECTORY | O_NOCTTY | flags, inner);
+    if (!fd) return ov::fail(ov::os_error_text(fd.error()));
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0) return ov::fail(ov::last_os_error());
+    // Something else was put in its place meanwhile.
+    if (id_of(info) != id) return ov::fail(ov::os_error_text(ENOENT));
+    return std::move(*fd);
+  }
+
+  // The folders of `parent` reached again from those of `done`, its subfolder, through
+  // "..", when that leads where the copy came from (a copy that followed a link into
+  // `done` does not); otherwise open_again() opens them by their paths.
+  static void climb_back(const Frame& done, Frame& parent) {
+    auto up = [](int from, const FileId& expected) {
+      UniqueFd fd(::openat(from, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      struct stat info {};
+      if (fd && (::fstat(fd.get(), &info) != 0 || id_of(info) != expected)) fd.reset();
+      return fd;
+    };
+    if (!parent.from_held && !parent.from_open) parent.from_open = up(done.from_fd(), parent.ids.from);
+    if (!parent.onto_held && !parent.onto_open) parent.onto_open = up(done.onto_fd(), parent.ids.onto);
+  }
+
+  ov::Status open_again(Frame& frame) {
+    if (!frame.from_held && !frame.from_open) {
+      OV_TRY(fd, reopen(frame.from_ref, m_links == Links::Follow ? 0 : O_NOFOLLOW, inner_links(), frame.ids.from));
+      frame.from_open = std::move(fd);
+    }
+    if (!frame.onto_held && !frame.onto_open) {
+      OV_TRY(fd, reopen(frame.onto_ref, O_NOFOLLOW, InnerLinks::No, frame.ids.onto));
+      frame.onto_open = std::move(fd);
+    }
+    return {};
+  }
+
+  // Copies what the folder `from` holds into the new, empty folder `onto`, depth first in
+  // listing order.
+  ov::Status copy_folders(UniqueFd from, FolderRef from_ref, UniqueFd onto, FolderRef onto_ref) {
+    std::vector<Frame> frames;
+    OV_TRY_STATUS(enter(frames, std::move(from), std::move(from_ref), std::move(onto), std::move(onto_ref)));
+    while (!frames.empty()) {
+      Frame& frame = frames.back();
+      OV_TRY_STATUS(open_again(frame));
+      if (frame.next == frame.names.size()) {
+        OV_TRY_STATUS(finish_folder(frame.from_info, frame.onto_fd()));
+        if (frames.size() > 1) climb_back(frame, frames[frames.size() - 2]);
+        frames.pop_back();
+        continue;
       }
-      case Kind::Link: {
-        OV_TRY(points_to, read_link(from_dir, name));
-        if (::symlinkat(points_to.c_str(), onto_dir, name) != 0) return ov::fail(ov::last_os_error());
-        return {};
-      }
-      default: {
-        OV_TRY(in, reopen_file(from));
-        UniqueFd onto = create_file_at(onto_dir, name, from.info.st_mode);
-        if (!onto) return ov::fail(ov::last_os_error());
-        return finish_file(in.get(), from.info, onto.get());
+      const std::string& name = frame.names[frame.next++];
+      OV_TRY(child, open_path_at(frame.from_fd(), name.c_str(), follow()));
+      const Kind kind = kind_of(child.info.st_mode);
+      if (auto refused = refusal(kind)) return ov::fail(*refused);
+      switch (kind) {
+        case Kind::Folder: {
+          OV_TRY(listing, reopen_folder(child));
+          if (::mkdirat(frame.onto_fd(), name.c_str(), kPrivateFolder) != 0) return ov::fail(ov::last_os_error());
+          OV_TRY(made, open_folder_at(frame.onto_fd(), name.c_str(), Follow::No));
+          FolderRef from_child = child_ref(frame.from_ref, frame.from_held, name);
+          FolderRef onto_child = child_ref(frame.onto_ref, frame.onto_held, name);
+          // Descriptors not held are given back while the subfolder is copied.
+          frame.from_open.reset();
+          frame.onto_open.reset();
+          OV_TRY_STATUS(
+              enter(frames, std::move(listing), std::move(from_child), std::move(made), std::move(onto_child)));
+          break;
+        }
+        case Kind::Link: {
+          OV_TRY(points_to, read_link(frame.from_fd(), name.c_str()));
+          if (::symlinkat(points_to.c_str(), frame.onto_fd(), name.c_str()) != 0) return ov::fail(ov::last_os_error());
+          OV_TRY_STATUS(keep_link_time(frame.onto_fd(), name.c_str(), child.info));
+          break;
+        }
+        default: {
+          OV_TRY(in, reopen_file(child));
+          UniqueFd made = create_file_at(frame.onto_fd(), name.c_str(), child.info.st_mode);
+          if (!made) return ov::fail(ov::last_os_error());
+          OV_TRY_STATUS(finish_file(in.get(), child.info, made.get()));
+          break;
+        }
       }
     }
+    return {};
   }
 
   Links m_links;
+  Times m_times;
   mode_t m_mask;
   // Whether a clone may still work on this destination; one refusal is enough to know.
   bool m_clone = true;
-  std::vector<FileId> m_chain;
+  FolderHolds m_holds;
 };
 
 }  // namespace
@@ -256,8 +383,9 @@ ov::Status copy_file_data(int in, int out, const struct stat& source, bool& clon
   return {};
 }
 
-ov::Result<std::string> copy_to_free_name(const std::string& source, const std::string& target, Links links) {
-  return Copier(links).copy_top(source, target);
+ov::Result<std::string> copy_to_free_name(const std::string& source, const std::string& target, Links links,
+                                          Times times) {
+  return Copier(links, times).copy_top(source, target);
 }
 
 }  // namespace orvel::files

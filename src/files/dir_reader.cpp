@@ -25,7 +25,7 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-DirReader::DirReader(base::UniqueFd fd) : m_fd(std::move(fd)), m_buffer(kBufferSize) {}
+DirReader::DirReader(base::UniqueFd fd) : m_fd(std::move(fd)), m_buffer(new char[kBufferSize]) {}
 
 std::optional<DirEntry> DirReader::next() {
   for (;;) {
@@ -33,30 +33,22 @@ std::optional<DirEntry> DirReader::next() {
       if (m_done) return std::nullopt;
       long n;
       do {
-        n = ::syscall(SYS_getdents64, m_fd.get(), m_buffer.data(), m_buffer.size());
+        n = ::syscall(SYS_getdents64, m_fd.get(), m_buffer.get(), kBufferSize);
       } while (n < 0 && errno == EINTR);
       if (n <= 0) {
+        if (n < 0) m_error = errno;
         m_done = true;
         return std::nullopt;
       }
       m_pos = 0;
       m_end = static_cast<size_t>(n);
     }
-    const auto* raw = reinterpret_cast<const KernelDirent64*>(m_buffer.data() + m_pos);
+    const auto* raw = reinterpret_cast<const KernelDirent64*>(m_buffer.get() + m_pos);
     m_pos += raw->d_reclen;
     const std::string_view name(raw->d_name, std::strlen(raw->d_name));
     if (name == "." || name == "..") continue;
     return DirEntry{name, raw->d_type};
   }
-}
-
-std::optional<WalkFolder> open_walk_folder(const std::shared_ptr<base::UniqueFd>& parent, const std::string& name) {
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (parent ? O_NOFOLLOW : 0);
-  base::UniqueFd fd(::openat(parent ? parent->get() : AT_FDCWD, name.c_str(), flags));
-  if (!fd) return std::nullopt;
-  base::UniqueFd listing(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-  if (!listing) return std::nullopt;
-  return WalkFolder{std::make_shared<base::UniqueFd>(std::move(fd)), DirReader(std::move(listing))};
 }
 
 }  // namespace orvel::files

@@ -1,5 +1,5 @@
 // The entries of an open folder, read in large batches straight from the kernel. "." and
-// ".." are never given; a read error ends the listing like its end.
+// ".." are never given; a read error ends the listing like its end, and is kept.
 #pragma once
 
 #include <dirent.h>
@@ -25,24 +25,18 @@ class DirReader {
   explicit DirReader(base::UniqueFd fd);
   int fd() const { return m_fd.get(); }
   std::optional<DirEntry> next();
+  // The errno of the read that ended the listing; 0 when it came to its end.
+  int error() const { return m_error; }
+  // The folder's descriptor, once the listing is done with it.
+  base::UniqueFd release_fd() { return std::move(m_fd); }
 
  private:
   base::UniqueFd m_fd;
-  std::vector<char> m_buffer;
+  int m_error = 0;
+  std::unique_ptr<char[]> m_buffer;  // filled by the kernel: never cleared first
   size_t m_pos = 0;
   size_t m_end = 0;
   bool m_done = false;
 };
-
-// A folder met on a walk, open for listing: its descriptor is shared with the
-// subfolders waiting below it, which are opened relative to it.
-struct WalkFolder {
-  std::shared_ptr<base::UniqueFd> fd;
-  DirReader reader;
-};
-
-// Opens `name` in the folder `parent` without following a link, or, with no parent, the
-// walk's start `name` (a link there is followed). None when it cannot be listed.
-std::optional<WalkFolder> open_walk_folder(const std::shared_ptr<base::UniqueFd>& parent, const std::string& name);
 
 }  // namespace orvel::files

@@ -1,13 +1,13 @@
 #include "files/listing.h"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "files/dir_reader.h"
 #include "files/file_entry.h"
 #include "files/fs_calls.h"
 #include "files/path_rules.h"
+#include "files/tree_walk.h"
 #include "orvel/base/nul.h"
 #include "orvel/base/utf8.h"
 
@@ -40,25 +40,13 @@ ov::Result<json> list_folder(const std::string& path) {
   return out;
 }
 
-FolderSummary summarise_folder(const std::string& path, uint64_t limit) {
-  // A folder waiting to be listed: its name in the open folder above it, whose
-  // descriptor stays open while any of its subfolders wait.
-  struct Pending {
-    std::shared_ptr<UniqueFd> parent;
-    std::string name;
-  };
+ov::Result<FolderSummary> summarise_folder(const std::string& path, uint64_t limit) {
   FolderSummary summary;
   uint64_t visited = 0;
-  std::vector<Pending> stack;
-  stack.push_back({nullptr, path});
+  TreeWalk walk(path);
   std::string name;
-  while (!stack.empty()) {
-    Pending folder = std::move(stack.back());
-    stack.pop_back();
-    auto opened = open_walk_folder(folder.parent, folder.name);
-    if (!opened) continue;
-    const std::shared_ptr<UniqueFd>& self = opened->fd;
-    DirReader& reader = opened->reader;
+  while (walk.next()) {
+    DirReader& reader = walk.reader();
     while (auto item = reader.next()) {
       if (visited >= limit) return summary;
       ++visited;
@@ -67,19 +55,21 @@ FolderSummary summarise_folder(const std::string& path, uint64_t limit) {
       uint64_t size = 0;
       if (type != DT_DIR) {
         struct statx info {};
-        if (stat_at(self->get(), name.c_str(), Follow::No, STATX_TYPE | STATX_SIZE, info)) continue;
+        if (stat_at(reader.fd(), name.c_str(), Follow::No, STATX_TYPE | STATX_SIZE, info)) continue;
         type = S_ISDIR(info.stx_mode) ? DT_DIR : DT_REG;
         size = info.stx_size;
       }
       if (type == DT_DIR) {
         ++summary.dirs;
-        stack.push_back({self, name});
+        walk.descend(name);
       } else {
         ++summary.files;
         summary.bytes = size > UINT64_MAX - summary.bytes ? UINT64_MAX : summary.bytes + size;
       }
     }
   }
+  // Counts that left out a folder for want of descriptors or memory would be wrong.
+  if (walk.resource_error()) return ov::fail(ov::os_error_text(walk.resource_error()));
   return summary;
 }
 
@@ -89,7 +79,7 @@ ov::Result<json> path_properties(const std::string& path) {
   if (!entry) return ov::fail("not found");
   json out = to_json(*entry);
   if (entry->dir) {
-    const FolderSummary summary = summarise_folder(path);
+    OV_TRY(summary, summarise_folder(path));
     out["contains"] = {{"bytes", summary.bytes}, {"dirs", summary.dirs}, {"files", summary.files}};
   }
   return out;

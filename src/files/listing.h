@@ -23,8 +23,9 @@ inline constexpr uint64_t kSummaryEntryLimit = 400'000;
 ov::Result<nlohmann::json> list_folder(const std::string& path);
 
 // Counts what lies below the folder `path` (a link at `path` is followed), examining at
-// most `limit` entries; folders that cannot be listed are skipped.
-FolderSummary summarise_folder(const std::string& path, uint64_t limit = kSummaryEntryLimit);
+// most `limit` entries; folders that cannot be listed are skipped. Fails with the
+// system's text when a folder could not be listed for want of descriptors or memory.
+ov::Result<FolderSummary> summarise_folder(const std::string& path, uint64_t limit = kSummaryEntryLimit);
 
 // The entry of `path`, with `contains` when it is a folder; "not found" when its own
 // metadata cannot be read.

@@ -1,13 +1,10 @@
 #include "files/search.h"
 
-#include <memory>
-#include <vector>
-
-#include "files/dir_reader.h"
 #include "files/file_entry.h"
 #include "files/fs_calls.h"
 #include "files/path_rules.h"
 #include "files/text_case.h"
+#include "files/tree_walk.h"
 #include "orvel/base/nul.h"
 #include "orvel/base/utf8.h"
 
@@ -28,31 +25,20 @@ bool is_ascii(std::string_view bytes) {
 ov::Result<json> search_folder(const std::string& root, const std::string& query, size_t limit, uint64_t entry_limit) {
   OV_TRY_STATUS(base::refuse_nul(root));
   const std::string needle = lower_text(query);
-  struct Pending {
-    std::shared_ptr<UniqueFd> parent;  // none for the root
-    std::string path;                  // bytes
-    std::string name;                  // in the parent; the root's path for the root
-  };
-  std::vector<Pending> stack;
-  stack.push_back({nullptr, root, root});
+  TreeWalk walk(root);
   json hits = json::array();
   auto& found = hits.get_ref<json::array_t&>();
   uint64_t visited = 0;
   bool hit_entry_limit = false;
+  bool stop = false;
   std::string name;
   std::string text;
   std::string lowered;
-  while (!stack.empty() && !hit_entry_limit) {
-    Pending folder = std::move(stack.back());
-    stack.pop_back();
-    auto opened = open_walk_folder(folder.parent, folder.name);
-    if (!opened) continue;
-    const std::shared_ptr<UniqueFd>& self = opened->fd;
-    DirReader& reader = opened->reader;
-    bool stop = false;
+  while (!stop && walk.next()) {
+    DirReader& reader = walk.reader();
     while (auto item = reader.next()) {
       if (visited >= entry_limit) {
-        hit_entry_limit = true;
+        hit_entry_limit = stop = true;
         break;
       }
       ++visited;
@@ -68,19 +54,19 @@ ov::Result<json> search_folder(const std::string& root, const std::string& query
         lower_text_into(text, lowered);
       }
       if (lowered.find(needle) != std::string::npos)
-        if (auto entry = file_entry_at(self->get(), name.c_str(), join_path(folder.path, name)))
+        if (auto entry = file_entry_at(reader.fd(), name.c_str(), join_path(walk.path(), name)))
           found.push_back(to_json(*entry));
       bool is_dir = item->type == DT_DIR;
       if (item->type == DT_UNKNOWN) {
         struct statx info {};
-        is_dir = !stat_at(self->get(), name.c_str(), Follow::No, STATX_TYPE, info) && S_ISDIR(info.stx_mode);
+        is_dir = !stat_at(reader.fd(), name.c_str(), Follow::No, STATX_TYPE, info) && S_ISDIR(info.stx_mode);
       }
-      if (is_dir) stack.push_back({self, join_path(folder.path, name), name});
+      if (is_dir) walk.descend(name);
     }
-    if (stop) break;
   }
+  // A folder left out for want of descriptors or memory was not searched.
   json out = json::object();
-  out["complete"] = !hit_entry_limit && found.size() < limit;
+  out["complete"] = !hit_entry_limit && found.size() < limit && walk.resource_error() == 0;
   out["entries"] = std::move(hits);
   return out;
 }

@@ -86,7 +86,7 @@ ov::Result<json> copy_entries(const std::vector<std::string>& sources, const std
   OV_TRY_STATUS(refuse_nul_in(sources, dest));
   for (const std::string& source : sources) {
     OV_TRY_STATUS(check_source(source, dest, Operation::Copy));
-    OV_TRY(made, copy_to_free_name(source, join_path(dest, *file_name(source)), Links::Follow));
+    OV_TRY(made, copy_to_free_name(source, join_path(dest, *file_name(source)), Links::Follow, Times::Fresh));
   }
   return json{{"done", sources.size()}};
 }
@@ -102,7 +102,7 @@ ov::Result<json> move_entries(const std::vector<std::string>& sources, const std
     // no right) is the answer.
     if (err != EXDEV) return ov::fail(ov::os_error_text(err));
     OV_TRY_STATUS(check_trashable(source));
-    OV_TRY(made, copy_to_free_name(source, target, Links::Keep));
+    OV_TRY(made, copy_to_free_name(source, target, Links::Keep, Times::Kept));
     OV_TRY_STATUS(trash_entry(source));
   }
   return json{{"done", sources.size()}};

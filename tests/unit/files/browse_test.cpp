@@ -128,7 +128,7 @@ TEST_F(Fixture, Properties) {
   ASSERT_TRUE(zeta);
   EXPECT_EQ((*zeta)["contains"], (json{{"bytes", 15}, {"dirs", 1}, {"files", 2}}));
 
-  const FolderSummary capped = summarise_folder(t.root(), 3);
+  const FolderSummary capped = *summarise_folder(t.root(), 3);
   EXPECT_EQ(capped.dirs + capped.files, 3u);
 }
 
@@ -150,13 +150,10 @@ TEST(Properties, SizesSaturate) {
 // and the listing of it fails with the system's text.
 TEST_F(Fixture, UnreadableFolderAsAnotherUser) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a child as nobody";
-  char self[4096] = {};
-  ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
   std::string output;
-  const std::vector<std::string> env = {"ORVEL_FILES_AS_NOBODY=" + t.root(), "PATH=/usr/bin:/bin"};
-  const int status = files_test::run(
-      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", self, "--gtest_filter=AsNobody.*"}, &output,
-      &env);
+  const int status =
+      files_test::run_self({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}, "AsNobody.*",
+                           {"ORVEL_FILES_AS_NOBODY=" + t.root(), "PATH=/usr/bin:/bin"}, &output);
   if (status == -1) GTEST_SKIP() << "setpriv: " << output;
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;

@@ -82,6 +82,19 @@ int run(const std::vector<std::string>& argv, std::string* output, const std::ve
   return done->status.kind == orvel::base::ExitStatus::Kind::Exited ? done->status.value : 128 + done->status.value;
 }
 
+int run_self(const std::vector<std::string>& launcher, const std::string& filter, const std::vector<std::string>& env,
+             std::string* output) {
+  char self[4096] = {};
+  if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) {
+    if (output) *output = "cannot read /proc/self/exe";
+    return -1;
+  }
+  std::vector<std::string> argv = launcher;
+  argv.push_back(self);
+  argv.push_back("--gtest_filter=" + filter);
+  return run(argv, output, &env);
+}
+
 std::vector<std::string> names_of(const nlohmann::json& entries) {
   std::vector<std::string> out;
   for (const auto& entry : entries) out.push_back(entry.at("name").get<std::string>());

@@ -35,6 +35,13 @@ void remove_tree(const std::string& path);
 int run(const std::vector<std::string>& argv, std::string* output = nullptr,
         const std::vector<std::string>* env = nullptr);
 
+// Runs this test program again, after `launcher` (such as setpriv and its options, or
+// nothing), with only the tests of `filter`, in the environment `env`; its exit code,
+// with its output. The first element of `env` is how the tests of `filter` know they run
+// there.
+int run_self(const std::vector<std::string>& launcher, const std::string& filter, const std::vector<std::string>& env,
+             std::string* output);
+
 // The names in a listing or search reply, in order.
 std::vector<std::string> names_of(const nlohmann::json& entries);
 // The entry with this name in a reply's entries; null when none.

@@ -40,6 +40,18 @@ mode_t mode_of(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// The modification time of the entry itself, in whole seconds.
+time_t mtime_of(const std::string& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mtim.tv_sec;
+}
+
+void set_mtime(const std::string& path, time_t seconds) {
+  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 // A folder holding a file, a link to a file and a link to the folder above it all.
 void fill_photos(const std::string& photos) {
   make_dir(photos);
@@ -124,6 +136,24 @@ TEST(Copy, ModesHolesAndWhatIsNotAFile) {
   make_link("/dev/null", t / "null_link");
   EXPECT_EQ(copy_entries({t / "null_link"}, t / "out").error(), kNotAFileError);
   EXPECT_FALSE(exists(t / "out/pipe"));
+}
+
+// A copied folder has its source's bits, set-id bits left out, whatever the creation mask
+// says; one its owner may not write into still gets its contents.
+TEST(Copy, FoldersTakeTheirSourcesBits) {
+  const mode_t old_mask = ::umask(022);
+  const std::pair<mode_t, mode_t> cases[] = {{0700, 0700}, {0555, 0555}, {02750, 0750}, {01777, 01777}, {0711, 0711}};
+  for (auto [source_mode, copy_mode] : cases) {
+    files_test::TempTree t;
+    make_dir(t / "folder");
+    write_file(t / "folder/file", "f");
+    make_dir(t / "out");
+    ASSERT_EQ(::chmod((t / "folder").c_str(), source_mode), 0);
+    EXPECT_EQ(*copy_entries({t / "folder"}, t / "out"), kOne) << std::oct << source_mode;
+    EXPECT_EQ(mode_of(t / "out/folder"), copy_mode) << std::oct << source_mode;
+    EXPECT_EQ(read_file(t / "out/folder/file"), "f") << std::oct << source_mode;
+  }
+  ::umask(old_mask);
 }
 
 TEST(Copy, LinkToAnAncestorEndsTheCopy) {
@@ -227,6 +257,36 @@ TEST(Move, AcrossDrivesToALoopMountedExt4) {
   make_dir(t / "elsewhere");
   EXPECT_EQ(move_entries({drive.root()}, t / "elsewhere").error(), "Device or resource busy (os error 16)");
   EXPECT_FALSE(exists(t / "elsewhere/mnt"));
+}
+
+// A private folder moved to another drive stays private, and everything keeps its
+// modification time.
+TEST(Move, AcrossDrivesKeepsAccessAndTimes) {
+  LoopDrive drive;
+  if (!drive.mounted()) GTEST_SKIP() << drive.why();
+  files_test::TempTree t;
+  const std::string from = t / "private";
+  make_dir(from, 0700);
+  write_file(from + "/secret.txt", "secret", 0644);
+  make_dir(from + "/inner", 02750);
+  make_link("secret.txt", from + "/link");
+  constexpr time_t kThen = 1'000'000'000;
+  for (const std::string& path : {from + "/secret.txt", from + "/link", from + "/inner", from}) set_mtime(path, kThen);
+
+  EXPECT_EQ(*move_entries({from}, drive.root()), kOne);
+  const std::string moved = drive.root() + "/private";
+  EXPECT_EQ(read_file(moved + "/secret.txt"), "secret");
+  EXPECT_EQ(mode_of(moved), 0700u);
+  EXPECT_EQ(mode_of(moved + "/inner"), 0750u);
+  for (const std::string name : {"", "/secret.txt", "/link", "/inner"})
+    EXPECT_EQ(mtime_of(moved + name), kThen) << name;
+
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to read the moved file as nobody";
+  std::string output;
+  const int status = files_test::run(
+      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--", "cat", moved + "/secret.txt"}, &output);
+  EXPECT_NE(status, 0) << output;
+  EXPECT_NE(output.find("Permission denied"), std::string::npos) << output;
 }
 
 TEST(Trash, Cases) {

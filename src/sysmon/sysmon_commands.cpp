@@ -79,9 +79,8 @@ ov::Result<Action> sysmon_kill(ov::CommandCall& call) {
     auto model = state->model().lock();
     if (!model) return ov::fail(std::string(kBusy));
     SystemModel& m = **model;
-    m.processes.refresh(m.root, sysmon::Threads::Listed);
     const sysmon::SystemRoot& root = m.root;
-    OV_TRY(outcome, sysmon::end_processes(root, m.processes, pid, tree, self, [&root](const sysmon::ProcessEntry& e) {
+    OV_TRY(outcome, sysmon::refresh_and_end(root, m.processes, pid, tree, self, [&root](const sysmon::ProcessEntry& e) {
              return sysmon::signal_entry(root, e);
            }));
     return json{{"asked", outcome.asked}, {"ended", outcome.ended}};

@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "orvel/base/process.h"
@@ -27,9 +31,9 @@ struct RealKill : testing::Test {
   std::vector<uint32_t> signalled;
   uint32_t self = static_cast<uint32_t>(::getpid());
 
+  // sysmon_kill's work: `table` is what the page was shown.
   ov::Result<KillOutcome> end(uint32_t target, bool tree) {
-    table.refresh(kRoot, Threads::Listed);
-    return end_processes(kRoot, table, target, tree, self, [this](const ProcessEntry& e) {
+    return refresh_and_end(kRoot, table, target, tree, self, [this](const ProcessEntry& e) {
       signalled.push_back(e.pid);
       return signal_entry(kRoot, e);
     });
@@ -121,6 +125,110 @@ TEST_F(RealKill, AProcessStartedAgainUnderItsPidIsNotSignalled) {
   auto waited = child->wait(10s);
   ASSERT_TRUE(waited);
   EXPECT_EQ(waited->status, base::ExitStatus::signaled(SIGTERM));
+}
+
+// Makes the next process started get `pid`; false when the namespace refuses.
+bool next_pid_is(uint32_t pid) {
+  std::ofstream last("/proc/sys/kernel/ns_last_pid");
+  last << pid - 1;
+  last.flush();
+  return static_cast<bool>(last);
+}
+
+// Whether `pid` is a running process (not gone, not a zombie) whose parent is `parent`.
+bool running_child(uint32_t pid, uint32_t parent) {
+  ProcessTable probe;
+  probe.refresh(kRoot);
+  const ProcessEntry* e = probe.find(pid);
+  return e && e->state != 'Z' && e->parent == parent;
+}
+
+// The pid of the page's listing ends and a new process takes it: neither the new process
+// nor (with the tree) its children are signalled. Once the page has been shown the new
+// process, it can be ended.
+TEST_F(RealKill, APidTakenSinceTheListingIsNotSignalled) {
+  for (const bool tree : {false, true}) {
+    SCOPED_TRACE(tree ? "tree" : "alone");
+    signalled.clear();
+    auto listed = start("exec sleep 100");
+    ASSERT_TRUE(listed);
+    const uint32_t pid = static_cast<uint32_t>(listed->pid());
+    table.refresh(kRoot);
+    ASSERT_NE(table.find(pid), nullptr);
+    listed->signal(SIGKILL);
+    ASSERT_TRUE(listed->wait(10s));
+    std::this_thread::sleep_for(50ms);  // a later clock tick than the listed process's start
+    if (!next_pid_is(pid)) GTEST_SKIP() << "ns_last_pid cannot be written here";
+    auto taker = start("sleep 100 & wait");
+    ASSERT_TRUE(taker);
+    ASSERT_EQ(static_cast<uint32_t>(taker->pid()), pid);
+    for (int i = 0; i < 500 && !running_child(pid + 1, pid); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(running_child(pid + 1, pid));
+
+    auto outcome = end(pid, tree);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->asked, 1u);
+    EXPECT_EQ(outcome->ended, 0u);
+    EXPECT_TRUE(signalled.empty());
+    EXPECT_FALSE(taker->try_reap());
+    EXPECT_TRUE(running_child(pid + 1, pid));
+
+    // The table now shows the process that has the pid.
+    outcome = end(pid, tree);
+    ASSERT_TRUE(outcome) << outcome.error();
+    EXPECT_EQ(outcome->ended, tree ? 2u : 1u);
+    auto waited = taker->wait(10s);
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(waited->status, base::ExitStatus::signaled(SIGTERM));
+    if (!tree) ::kill(static_cast<pid_t>(pid + 1), SIGKILL);
+  }
+}
+
+// A child of the target in the page's listing ends and a new child of the target takes
+// its pid: the target ends, the new child is not signalled.
+TEST_F(RealKill, AChildsPidTakenSinceTheListingIsNotSignalled) {
+  char dir[] = "/tmp/sysmon-kill-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/go";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Between the two reads the shell starts nothing, so the pid of the next child is the
+  // test's to choose.
+  auto target = start("sleep 100 & read x < " + fifo + "; kill $!; wait $!; read y < " + fifo + "; sleep 100 & wait");
+  ASSERT_TRUE(target);
+  const uint32_t t = static_cast<uint32_t>(target->pid());
+  std::vector<uint32_t> kids;
+  for (int i = 0; i < 500 && kids.size() != 1; ++i) {
+    table.refresh(kRoot);
+    kids = children_of(t);
+    if (kids.size() != 1) std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_EQ(kids.size(), 1u);
+  const uint32_t child = kids[0];
+  std::ofstream(fifo) << "1\n";
+  for (int i = 0; i < 500 && std::filesystem::exists("/proc/" + std::to_string(child)); ++i)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(std::filesystem::exists("/proc/" + std::to_string(child)));
+  std::this_thread::sleep_for(50ms);
+  if (!next_pid_is(child)) GTEST_SKIP() << "ns_last_pid cannot be written here";
+  std::ofstream(fifo) << "2\n";
+  for (int i = 0; i < 500 && !running_child(child, t); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(running_child(child, t));
+
+  auto outcome = end(t, true);
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcome->asked, 2u);
+  EXPECT_EQ(outcome->ended, 1u);
+  EXPECT_EQ(signalled, std::vector<uint32_t>{t});
+  auto waited = target->wait(10s);
+  ASSERT_TRUE(waited);
+  EXPECT_EQ(waited->status, base::ExitStatus::signaled(SIGTERM));
+  ProcessTable probe;
+  probe.refresh(kRoot);
+  const ProcessEntry* taken = probe.find(child);
+  ASSERT_NE(taken, nullptr);
+  EXPECT_NE(taken->state, 'Z');
+  ::kill(static_cast<pid_t>(child), SIGKILL);
+  std::filesystem::remove_all(dir);
 }
 
 // The first process of the namespace: uses up pids 2 to 5, then runs the cases under a

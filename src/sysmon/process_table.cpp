@@ -212,11 +212,14 @@ void ProcessTable::refresh(const SystemRoot& root, Threads threads) {
     entry.read_total = read_total;
     entry.written_total = written_total;
 
-    if (!known) {
-      if (read_at(dir.get(), "status", text, 16384)) entry.uid = parse_status_uid(text);
+    // The user, the command line and the executable as they are now: a process may have
+    // run another program or changed its user since the previous refresh. A file that
+    // cannot be read now (the process is ending) leaves what was read before.
+    if (read_at(dir.get(), "status", text, 16384)) entry.uid = parse_status_uid(text);
+    if (entry.kind != ThreadKind::Kernel) {
       if (read_at(dir.get(), "cmdline", text, kCmdlineCap)) entry.cmd = parse_cmdline(text);
+      entry.exe = read_link_at(dir.get(), "exe");
     }
-    if (!entry.exe && entry.kind != ThreadKind::Kernel) entry.exe = read_link_at(dir.get(), "exe");
 
     const uint32_t process = entry.pid;
     const uint64_t process_start = entry.start_ticks;

@@ -73,9 +73,9 @@ enum class Threads { Listed, Skipped };
 
 class ProcessTable {
  public:
-  // Reads every process again: state, times, CPU, memory and I/O of all; the executable
-  // link of entries without one; the user and command line of new entries only. Entries
-  // of ended processes are dropped.
+  // Reads every process again: state, times, CPU, memory, I/O, user, command line and
+  // executable link, so each entry shows the process as it is now (after an exec or a
+  // change of user too). Entries of ended processes are dropped.
   void refresh(const SystemRoot& root, Threads threads = Threads::Skipped);
 
   const std::vector<ProcessEntry>& entries() const { return m_entries; }

@@ -105,7 +105,7 @@ TEST_F(TableFixture, ProcessesKernelThreadsAndThreads) {
   EXPECT_EQ(rows[1]["cmd"], "");
 }
 
-TEST_F(TableFixture, ReusedPidIsANewProcessAndLateProcessesAreReadOnce) {
+TEST_F(TableFixture, ReusedPidIsANewProcessAndRowsShowProcessesAsTheyAreNow) {
   write_process(
       tree,
       {.pid = 500, .name = "old", .utime = 100, .start_ticks = 1000, .uid = 0, .args = {"old"}, .read_bytes = 10});
@@ -131,11 +131,17 @@ TEST_F(TableFixture, ReusedPidIsANewProcessAndLateProcessesAreReadOnce) {
   EXPECT_EQ(row(600)["cmd"], "late");
   EXPECT_EQ(row(600)["user"], "ada");
 
-  // A known process keeps what was read when it was first seen.
-  write_process(tree, {.pid = 600, .name = "late", .uid = 0, .args = {"changed"}});
+  // A known process that ran another program and changed its user is shown as it is now.
+  write_process(tree, {.pid = 600, .name = "sleep", .uid = 0, .args = {"sleep", "1002"}, .exe = "/usr/bin/sleep"});
   table.refresh(tree.root());
-  EXPECT_EQ(row(600)["cmd"], "late");
-  EXPECT_EQ(row(600)["user"], "ada");
+  EXPECT_EQ(row(600)["cmd"], "sleep 1002");
+  EXPECT_EQ(row(600)["exe"], "/usr/bin/sleep");
+  EXPECT_EQ(row(600)["name"], "sleep");
+  EXPECT_EQ(row(600)["user"], "root");
+  // One whose executable can no longer be read shows none.
+  write_process(tree, {.pid = 600, .name = "sleep", .uid = 0, .args = {"sleep", "1002"}, .exe = ""});
+  table.refresh(tree.root());
+  EXPECT_EQ(row(600)["exe"], nullptr);
 }
 
 TEST_F(TableFixture, CpuAgainstTheTicksBetweenReadings) {

@@ -1,6 +1,7 @@
 // sysmon_processes' work (refresh, rows, reply text): on this computer beside
-// `ps -eLo pid,ppid,stat,rss,vsz,lstart,args` in the same run, and on a fixture /proc of
-// 2,000 processes with 20,000 threads beside the 100 ms it may take there.
+// `ps -eo pid,ppid,user,stat,rss,vsz,lstart,args` (the same processes, users and command
+// lines) in the same run, and on a fixture /proc of 2,000 processes with 20,000 threads
+// beside the 100 ms it may take there.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,7 +68,7 @@ void make_fixture(const std::string& dir, int processes, int threads_each) {
 
 double time_ps() {
   auto start = std::chrono::steady_clock::now();
-  auto ps = orvel::base::run_and_capture({.program = "ps", .args = {"-eLo", "pid,ppid,stat,rss,vsz,lstart,args"}},
+  auto ps = orvel::base::run_and_capture({.program = "ps", .args = {"-eo", "pid,ppid,user,stat,rss,vsz,lstart,args"}},
                                          64 << 20, std::chrono::seconds(60));
   if (!ps || !ps->status.success()) die("ps did not run");
   return ms_since(start);
@@ -93,8 +94,10 @@ int main(int argc, char** argv) {
   size_t threads = 0;
   for (const auto& e : table.entries()) threads += e.kind == sysmon::ThreadKind::User;
   std::printf("this computer: %zu entries (%zu threads), reply %zu bytes\n", table.entries().size(), threads, bytes);
-  std::printf("sysmon_processes: median %.2f ms; ps -eLo ...: median %.2f ms; ratio %.2f (%d runs each)\n",
-              median(ours), median(theirs), median(ours) / median(theirs), rounds);
+  std::printf(
+      "sysmon_processes: median %.2f ms; ps -eo pid,ppid,user,stat,rss,vsz,lstart,args: median %.2f ms; ratio %.2f "
+      "(goal < 1; %d runs each)\n",
+      median(ours), median(theirs), median(ours) / median(theirs), rounds);
 
   // The fixture.
   char tmpl[] = "/tmp/sysmon-bench-XXXXXX";
@@ -127,7 +130,7 @@ int main(int argc, char** argv) {
   std::printf("fixture: 2000 processes with 20000 threads, reply %zu bytes\n", bytes);
   std::printf("fixture refresh with the threads listed (sysmon_kill): median %.2f ms, %zu entries\n",
               median(with_threads), entries);
-  std::printf("fixture first reading (users and command lines too): %.2f ms\n", first);
+  std::printf("fixture first reading: %.2f ms\n", first);
   std::printf("fixture sysmon_processes: median %.2f ms, max %.2f ms; ceiling %.0f ms; median/ceiling %.2f\n",
               median(repeat), orvel::bench::maximum(repeat), ceiling, median(repeat) / ceiling);
   return 0;

@@ -103,6 +103,7 @@ std::vector<DiskEntry> make_disk_list(const SystemRoot& root, const std::vector<
     if (!space || space->total == 0) continue;
     disk.total = space->total;
     disk.available = space->available;
+    disk.file_system = space->device;
     int flag = rotation_flag(root, disk.device);
     disk.kind = flag == 1 ? DiskKind::Hdd : flag == 0 ? DiskKind::Ssd : DiskKind::Unknown;
     disk.kind_number = flag;
@@ -116,7 +117,8 @@ void refresh_disk_space(const SystemRoot& root, std::vector<DiskEntry>& disks, s
   for (DiskEntry& disk : disks) disk.query->start(root.path(disk.mount_point));
   const auto deadline = SpaceQuery::Clock::now() + wait;
   for (DiskEntry& disk : disks)
-    if (auto space = disk.query->wait_until(deadline)) disk.available = space->available;
+    if (auto space = disk.query->wait_until(deadline))
+      if (!disk.file_system || space->device == disk.file_system) disk.available = space->available;
 }
 
 nlohmann::json disk_json(const DiskEntry& disk) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,9 @@ struct DiskEntry {
   uint64_t total = 0;
   uint64_t available = 0;
   bool removable = false;
+  // The device of its file system at creation: a query that finds another one at the
+  // mount point (the disk was unmounted) has failed. None when it was not known.
+  std::optional<dev_t> file_system;
   std::unique_ptr<SpaceQuery> query;
 };
 
@@ -55,8 +59,8 @@ struct DiskListOptions {
 std::vector<DiskEntry> make_disk_list(const SystemRoot& root, const std::vector<base::MountEntry>& mounts,
                                       const DiskListOptions& options = {});
 
-// Asks every file system for its free space again; one that fails or does not answer by
-// `wait` keeps its previous figure.
+// Asks every file system for its free space again; one that fails, does not answer by
+// `wait` or is no longer mounted at its mount point keeps its previous figure.
 void refresh_disk_space(const SystemRoot& root, std::vector<DiskEntry>& disks, std::chrono::milliseconds wait);
 
 nlohmann::json disk_json(const DiskEntry& disk);

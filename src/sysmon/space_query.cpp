@@ -1,5 +1,8 @@
 #include "sysmon/space_query.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +12,16 @@
 #include "sysmon/text_fields.h"
 
 namespace orvel::sysmon {
+namespace {
+
+// The device of what `path` names now, without mounting anything on the way.
+std::optional<dev_t> device_at(const std::string& path) {
+  struct stat info {};
+  if (::fstatat(AT_FDCWD, path.c_str(), &info, AT_NO_AUTOMOUNT) != 0) return std::nullopt;
+  return info.st_dev;
+}
+
+}  // namespace
 
 struct SpaceQuery::Pending {
   std::mutex mutex;
@@ -29,15 +42,18 @@ void SpaceQuery::start(const std::string& mount_point) {
   auto pending = std::make_shared<Pending>();
   try {
     std::thread([pending, mount_point, fn = m_statvfs] {
+      const auto before = device_at(mount_point);
       struct statvfs st {};
       int rc;
       do rc = fn(mount_point.c_str(), &st);
       while (rc != 0 && errno == EINTR);
+      const auto after = device_at(mount_point);
       std::optional<FsSpace> answer;
       if (rc == 0) {
         // f_frsize is the unit of the block counts; f_bsize is only the preferred I/O size.
         uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
-        answer = FsSpace{saturating_mul(unit, st.f_blocks), saturating_mul(unit, st.f_bavail)};
+        answer = FsSpace{saturating_mul(unit, st.f_blocks), saturating_mul(unit, st.f_bavail),
+                         before == after ? before : std::nullopt};
       }
       std::lock_guard lock(pending->mutex);
       pending->answer = answer;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/statvfs.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,6 +17,9 @@ namespace orvel::sysmon {
 struct FsSpace {
   uint64_t total = 0;      // bytes: fragment size times blocks
   uint64_t available = 0;  // bytes available to unprivileged users
+  // The device of the file system found at the mount point, the same before and after
+  // the query; none when the mount point could not be examined or changed meanwhile.
+  std::optional<dev_t> device;
 };
 
 // statvfs(2), or a stand-in for tests.

@@ -1,6 +1,7 @@
 // The snapshot's readers on fixture trees: processors, memory, load, sensors, disks,
 // interfaces and the system's identity.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "fixture_tree.h"
 #include "orvel/base/mount_table.h"
+#include "orvel/base/process.h"
 #include "sysmon/cpu_model.h"
 #include "sysmon/disk_list.h"
 #include "sysmon/memory_info.h"
@@ -307,6 +309,47 @@ TEST(Identity, ReleaseFiles) {
   EXPECT_EQ(os["name"], nullptr);
   EXPECT_EQ(os["long"], "Linux  ");
   EXPECT_EQ(os["uptime"], 0);
+}
+
+// A file system mounted for one test, unmounted when the test is done with it.
+class TestMount {
+ public:
+  explicit TestMount(const std::string& folder) : m_folder(folder) {
+    auto done =
+        base::run_and_wait({"mount", {"-t", "tmpfs", "-o", "size=26m", "tmpfs", folder}}, base::Streams::Null, 30s);
+    m_mounted = done && done->status.success();
+  }
+  ~TestMount() { unmount(); }
+  bool mounted() const { return m_mounted; }
+  void unmount() {
+    if (m_mounted) m_mounted = !base::run_and_wait({"umount", {m_folder}}, base::Streams::Null, 30s);
+  }
+
+ private:
+  std::string m_folder;
+  bool m_mounted = false;
+};
+
+// A disk whose file system is unmounted after start: what its mount point shows then is
+// the file system beneath, whose figures are not the disk's. It keeps its last figure.
+TEST(Disks, UnmountedDiskKeepsItsLastFigure) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a file system";
+  FixtureTree tree;
+  tree.mkdir("/mnt/disk");
+  TestMount mount(tree.dir() + "/mnt/disk");
+  if (!mount.mounted()) GTEST_SKIP() << "mount refused here";
+  std::vector<base::MountEntry> mounts = {{"/dev/loop7", "/mnt/disk", "ext4"}};
+  auto disks = make_disk_list(tree.root(), mounts);
+  ASSERT_EQ(disks.size(), 1u);
+  EXPECT_EQ(disks[0].total, 26u << 20);
+  const uint64_t last = disks[0].available;
+
+  mount.unmount();
+  ASSERT_FALSE(mount.mounted());
+  refresh_disk_space(tree.root(), disks, 10s);
+  EXPECT_EQ(disks[0].available, last);
+  const json disk = disk_json(disks[0]);
+  EXPECT_LE(disk["free"].get<uint64_t>(), disk["total"].get<uint64_t>()) << disk.dump();
 }
 
 // The whole snapshot on a fixture computer: every key, and the rates of the first call

@@ -21,7 +21,9 @@ namespace orvel {
 // the blocking pool (work that waits for a program or a person); or on its family's own
 // worker thread, one call after another in the order the page made them (work that must
 // keep the main thread free and its callers' order, such as walks of folder trees).
-enum class Runs { Main, Task, Blocking, Ordered };
+// OrderedPrograms is a second such worker of the family, for rows that wait for outside
+// programs, so that a program that hangs never holds the family's Ordered rows.
+enum class Runs { Main, Task, Blocking, Ordered, OrderedPrograms };
 
 // The one check a row runs besides decoding its arguments: its family's panel guard
 // before anything else (rows that take no page arguments) or after the arguments, or the

@@ -1,6 +1,7 @@
 #include "main/registry.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,13 +47,13 @@ const std::unordered_map<std::string_view, Entry>& table() {
   return *rows;
 }
 
-// One worker thread per family for its ordered rows, started at the family's first such
-// call and kept for the life of the process.
-base::WorkQueue& ordered_worker(const Family* family) {
+// One worker thread per family and kind of ordered rows, started at the first such call
+// and kept for the life of the process.
+base::WorkQueue& ordered_worker(const Family* family, Runs runs) {
   static std::mutex mutex;
-  static auto* workers = new std::unordered_map<const Family*, std::unique_ptr<base::WorkQueue>>();
+  static auto* workers = new std::map<std::pair<const Family*, Runs>, std::unique_ptr<base::WorkQueue>>();
   std::lock_guard lock(mutex);
-  auto& worker = (*workers)[family];
+  auto& worker = (*workers)[{family, runs}];
   if (!worker) worker = std::make_unique<base::WorkQueue>(1);
   return *worker;
 }
@@ -103,7 +104,8 @@ bool invoke_handler(ov::CommandCall& call) {
       ov::spawn_blocking(std::move(work));
       break;
     case Runs::Ordered:
-      ordered_worker(entry.family).push(std::move(work));
+    case Runs::OrderedPrograms:
+      ordered_worker(entry.family, entry.row->runs).push(std::move(work));
       break;
     case Runs::Main:  // ran above
       break;

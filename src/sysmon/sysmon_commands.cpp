@@ -1,9 +1,10 @@
 // The system-monitor family: the computer's processors, memory, disks, networks,
 // processes, services, start-up entries, windows and graphics adapters for the
 // system-monitor build's page. Each row decodes its arguments in table order; the
-// registry runs the system-monitor guard. Rows that read /proc at length or wait for a
-// program run on the family's own worker, one call after another in page order, so the
-// window never waits for them.
+// registry runs the system-monitor guard. Rows that read /proc and /sys run on the
+// family's own worker, and rows that wait for outside programs on a second one, each
+// group one call after another in page order: the window never waits for either, and a
+// program that hangs never holds the rows that read the system.
 #include <unistd.h>
 
 #include <exception>
@@ -134,10 +135,10 @@ constexpr CommandRow kRows[] = {
     {"sysmon_processes", Runs::Ordered, Check::GuardAfter, sysmon_processes},
     {"sysmon_kill", Runs::Ordered, Check::GuardAfter, sysmon_kill},
     {"sysmon_priority", Runs::Ordered, Check::GuardAfter, sysmon_priority},
-    {"sysmon_services", Runs::Ordered, Check::GuardFirst, sysmon_services},
-    {"sysmon_startup", Runs::Ordered, Check::GuardFirst, sysmon_startup},
-    {"sysmon_app_windows", Runs::Ordered, Check::GuardFirst, sysmon_app_windows},
-    {"sysmon_run", Runs::Ordered, Check::GuardAfter, sysmon_run},
+    {"sysmon_services", Runs::OrderedPrograms, Check::GuardFirst, sysmon_services},
+    {"sysmon_startup", Runs::OrderedPrograms, Check::GuardFirst, sysmon_startup},
+    {"sysmon_app_windows", Runs::OrderedPrograms, Check::GuardFirst, sysmon_app_windows},
+    {"sysmon_run", Runs::OrderedPrograms, Check::GuardAfter, sysmon_run},
     // A copy of the latest graphics sample: nothing to wait for.
     {"sysmon_gpus", Runs::Main, Check::GuardAfter, sysmon_gpus},
 };

@@ -129,4 +129,34 @@ TEST(SystemMonitor, WindowsRunStartupServicesAndGraphics) {
   EXPECT_TRUE(gpus["ok"]["procs"].is_object());
 }
 
+// A program that hangs holds only the rows that wait for programs: the rows that read the
+// system answer meanwhile, and each group keeps the page's order.
+TEST(SystemMonitor, SystemRowsNeverWaitBehindAProgram) {
+  FakeBin bin;
+  const std::string release = bin.dir + "/release";
+  bin.add("systemctl",
+          "while [ ! -e '" + release + "' ]; do sleep 0.05; done\necho 'a.service loaded active running A'");
+  e2e::App app({.env = {{"PATH", bin.path()}}});
+  app.eval(
+      "window.__order = [];"
+      "for (const cmd of ['sysmon_services', 'sysmon_startup', 'sysmon_app_windows'])"
+      "  window.__OV_API__.invoke(cmd, {}).then(() => window.__order.push(cmd), () => window.__order.push(cmd));"
+      "return true;");
+
+  EXPECT_TRUE(call(app, "sysmon_snapshot").contains("ok"));
+  EXPECT_TRUE(call(app, "sysmon_processes").contains("ok"));
+  EXPECT_EQ(call(app, "sysmon_kill", {{"pid", 4}}), (json{{"err", "this process cannot be ended"}}));
+  EXPECT_EQ(call(app, "sysmon_priority", {{"pid", 4}, {"level", "low"}}), (json{{"err", "not allowed"}}));
+  EXPECT_EQ(app.eval("return window.__order;"), json::array());
+
+  std::ofstream(release) << "";
+  json order;
+  for (int i = 0; i < 200; ++i) {
+    order = app.eval("return window.__order;");
+    if (order.size() == 3) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(order, json::parse(R"(["sysmon_services", "sysmon_startup", "sysmon_app_windows"])"));
+}
+
 }  // namespace

@@ -204,9 +204,10 @@ class Copier {
   }
 
   // A folder's copy, once everything in it is there: its source's permission bits (set-id
-  // bits left out) and, for a move, its time.
+  // and sticky bits left out, as for files) and, for a move, its time.
   ov::Status finish_folder(const struct stat& info, int onto) const {
-    if (::fchmod(onto, info.st_mode & 01777) != 0) return ov::fail(ov::last_os_error());
+    const mode_t bits = info.st_mode & 0777;
+    if (bits != (kPrivateFolder & ~m_mask) && ::fchmod(onto, bits) != 0) return ov::fail(ov::last_os_error());
     if (auto times = kept_times(info))
       if (::futimens(onto, times->data()) != 0) return ov::fail(ov::last_os_error());
     return {};

@@ -1,7 +1,7 @@
 // Copying an entry with everything below it. Nothing is merged into or written over: the
 // top of the copy claims a free numbered name, folders are made with mkdir and files
-// with O_EXCL, each with its source's permission bits (a folder only once its contents
-// are in, and without set-id bits). Data moves inside the kernel where it can, holes stay
+// with O_EXCL, each with its source's permission bits (without set-id and sticky bits; a
+// folder's only once its contents are in). Data moves inside the kernel where it can, holes stay
 // holes, and a file is copied to its end, whatever size it reported. The descriptors a
 // copy holds are bounded whatever the depth of the tree.
 #pragma once

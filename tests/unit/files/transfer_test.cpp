@@ -138,11 +138,12 @@ TEST(Copy, ModesHolesAndWhatIsNotAFile) {
   EXPECT_FALSE(exists(t / "out/pipe"));
 }
 
-// A copied folder has its source's bits, set-id bits left out, whatever the creation mask
-// says; one its owner may not write into still gets its contents.
+// A copied folder has its source's permission bits, set-id and sticky bits left out as
+// for files, whatever the creation mask says; one its owner may not write into still
+// gets its contents.
 TEST(Copy, FoldersTakeTheirSourcesBits) {
   const mode_t old_mask = ::umask(022);
-  const std::pair<mode_t, mode_t> cases[] = {{0700, 0700}, {0555, 0555}, {02750, 0750}, {01777, 01777}, {0711, 0711}};
+  const std::pair<mode_t, mode_t> cases[] = {{0700, 0700}, {0555, 0555}, {02750, 0750}, {01777, 0777}, {0711, 0711}};
   for (auto [source_mode, copy_mode] : cases) {
     files_test::TempTree t;
     make_dir(t / "folder");

@@ -63,7 +63,8 @@ enum class Session { Same, New };
 
 // Own: the child leads a process group of its own, so that what it starts can be ended
 // with it. Such a child is ended with its whole group when its time-out passes, and when
-// this process exits while it still runs. Every start with a time-out gets one.
+// this process exits while it still runs. run_and_wait and run_and_capture give one to
+// every child they wait for with a time-out.
 enum class Group { Same, Own };
 
 struct SpawnOptions {

@@ -159,9 +159,24 @@
     });
   }
 
+  // Ends the job's request: a job that is over never lets the server send on, whether it
+  // read its body, stopped half-way or never began to.
+  function stop(job) {
+    try {
+      if (job.ac) job.ac.abort();
+    } catch (e) { /* nothing more to stop */ }
+    try {
+      var ended = job.reader ? job.reader.cancel() : job.body ? job.body.cancel() : null;
+      if (ended && typeof ended.then === 'function') ended.then(null, function () {});
+    } catch (e) { /* a body already closed or errored */ }
+    job.reader = null;
+    job.body = null;
+  }
+
   function fail(job, err) {
     if (job.ended) return;
     job.ended = true;
+    stop(job);
     var cancelled = job.cancelled;
     forget(job);
     // Only this job's own download: before its begin has answered there is none.
@@ -171,6 +186,7 @@
 
   function end(job, outcome) {
     job.ended = true;
+    stop(job);
     forget(job);
     if (outcome && outcome.exit === 0) {
       state(job, 'installed', { path: typeof outcome.path === 'string' ? outcome.path : '' });
@@ -190,6 +206,7 @@
     if (job.ac) init.signal = job.ac.signal;
     if (!fetchNative) return Promise.reject(new Error('no fetch'));
     return fetchNative.call(self, job.address, init).then(function (res) {
+      job.body = res.body;
       // A redirect may lead anywhere: where the bytes really come from must pass the rule.
       if (!isOrvelAddress(res.url || job.address)) throw new Error('not a Orvel address');
       if (!res.ok || !res.body) throw new Error('download ' + res.status);
@@ -200,6 +217,7 @@
       var size = count(m.size);
       var total = length || size;
       var reader = res.body.getReader();
+      job.reader = reader;
       var pieces = [];
       var buffered = 0;
       var received = 0;

@@ -455,3 +455,32 @@ test('waiting installs run in order, each with its own download', async () => {
   assert.deepEqual(b.calls('orvel_tarnik_install').map((c) => c.path), [
     '/tmp/orvel-tarnik/one.AppImage#1', '/tmp/orvel-tarnik/two.AppImage#2', '/tmp/orvel-tarnik/three.AppImage#3']);
 });
+
+test('every job that ends aborts its request, whether or not its body was read', async () => {
+  const MB3 = 3 * MiB;
+  const table = [
+    ['the begin refuses the name', { shell: fakeShell({ fail: { orvel_tarnik_begin: 'unsupported installer kind' } }) }, 'failed'],
+    ['a redirect leaves the maker\'s domain', { url: 'https://cdn.other.test/x.deb' }, 'failed'],
+    ['the server answers 404', { status: 404 }, 'failed'],
+    ['a chunk is refused', { shell: fakeShell({ fail: { orvel_tarnik_chunk: 'No space left on device (os error 28)' } }) }, 'failed'],
+    ['the install is refused', { shell: fakeShell({ fail: { orvel_tarnik_install: 'incomplete download' } }), bytes: 10 }, 'failed'],
+    ['the catalogue size differs', { size: 10000, bytes: 10 }, 'failed'],
+    ['installed', { bytes: 10 }, 'installed'],
+  ];
+  for (const [name, c, outcome] of table) {
+    let cancelled = false;
+    const stream = new ReadableStream({
+      pull(controller) { controller.enqueue(new Uint8Array(c.bytes || MB3)); if (c.bytes) controller.close(); },
+      cancel() { cancelled = true; },
+    }, { highWaterMark: 0 });
+    const b = start({
+      shell: c.shell,
+      fetch: () => Promise.resolve(response(stream, { status: c.status || 200 }, c.url)),
+    });
+    b.request({ op: 'install', key: 'k', url: '/x.deb', size: c.size });
+    assert.equal((await b.finished('k')).state, outcome, name);
+    const signal = b.fetches[0].init.signal;
+    assert.ok(signal && signal.aborted, name + ': the request is aborted');
+    if (!c.bytes) assert.ok(cancelled, name + ': the body is not read on');
+  }
+});

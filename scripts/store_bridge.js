@@ -247,6 +247,7 @@
       var ranged = res.status === 200 && length > RANGE_BYTES && offersRanges(res) && validator !== null;
       var current = null;  // the span being read, once the first answer is left
       var ahead = null;    // the span asked for next
+      var skip = 0;        // bytes of the current answer received before
       var limit = ranged ? RANGE_BYTES : Infinity;
       var pieces = [];
       var buffered = 0;
@@ -302,6 +303,7 @@
           if (job.ac) job.ac.signal.addEventListener('abort', function () { span.ac.abort(); }, { once: true });
         }
         span.response = fetchNative.call(self, from, init).then(function (part) {
+          span.answered = true;
           if (!isOrvelAddress(part.url || from)) throw new Error('not a Orvel address');
           if (!part.ok || !part.body) throw new Error('download ' + part.status);
           var range = 'bytes ' + start + '-' + (end - 1) + '/' + length;
@@ -343,6 +345,30 @@
           job.reader = reader;
           current = span;
           if (span.end < length) ahead = requestSpan(span.end);
+        }, function (err) {
+          // A first ranged request that gets no answer at all (another host that does not
+          // allow the range headers across origins, say) falls back to the whole body.
+          if (current || span.answered || job.cancelled) throw err;
+          return wholeBodyFrom(received);
+        });
+      }
+
+      // The whole body once more, its first `start` bytes (received already) read past.
+      function wholeBodyFrom(start) {
+        var init = { credentials: 'include', cache: 'no-store' };
+        if (job.ac) init.signal = job.ac.signal;
+        return fetchNative.call(self, from, init).then(function (again) {
+          job.body = again.body;
+          if (job.cancelled) throw new Error('cancelled');
+          if (!isOrvelAddress(again.url || from)) throw new Error('not a Orvel address');
+          if (!again.ok || !again.body) throw new Error('download ' + again.status);
+          if (validatorOf(again) !== validator || !identityCoded(again) ||
+              headerCount(again.headers.get('Content-Length')) !== length) throw new Error(CHANGED);
+          ranged = false;
+          limit = Infinity;
+          skip = start;
+          reader = again.body.getReader();
+          job.reader = reader;
         });
       }
 
@@ -361,6 +387,14 @@
             return nextSpan().then(pump);
           }
           var piece = r.value;
+          if (skip > 0) {
+            if (piece.length <= skip) {
+              skip -= piece.length;
+              return pump();
+            }
+            piece = piece.subarray(skip);
+            skip = 0;
+          }
           if (current && received + piece.length > current.end) throw new Error(CHANGED);
           if (ranged && !current && received + piece.length > limit) piece = piece.subarray(0, limit - received);
           pieces.push(piece);

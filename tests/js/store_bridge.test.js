@@ -641,3 +641,19 @@ test('a ranged answer redirected off the maker\'s domain ends the job', async ()
   b.request({ op: 'install', key: 'k', url: '/big.AppImage' });
   assert.equal((await b.finished('k')).reason, 'not a Orvel address');
 });
+
+test('a first ranged request that gets no answer falls back to the whole body', async () => {
+  const total = 13 * MiB + 9;
+  const srv = rangeServer(total);
+  const b = start({
+    fetch: (url, init) => (init.headers && init.headers.Range
+      ? (srv.requests.push({ range: init.headers.Range }), Promise.reject(new TypeError('Load failed')))
+      : srv.fetch(url, init))
+  });
+  b.request({ op: 'install', key: 'k', url: '/big.AppImage' });
+  assert.equal((await b.finished('k')).state, 'installed');
+  const got = b.shell.installed[0];
+  assert.equal(got.length, total);
+  for (let i = 0; i < got.length; i += 1009) assert.equal(got[i], i % 251, 'at ' + i);
+  assert.deepEqual(srv.requests.map((r) => r.range === undefined), [true, false, true]);
+});

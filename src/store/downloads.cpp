@@ -48,7 +48,10 @@ ov::Result<ChunkCount> append_chunk(DownloadSlot& slot, std::string_view data,
   OV_TRY(file, open_nofollow(AT_FDCWD, *record.path, O_WRONLY | O_APPEND));
   OV_TRY(st, stat_fd(file.get()));
   OV_TRY(id, identity_of(file.get()));
-  if (!S_ISREG(st.st_mode) || id != record.file) return ov::fail(std::string(kDownloadReplaced));
+  // Where the file system keeps no birth time, a file made anew at the path may get the
+  // same inode: one of another length than what was appended is not ours all the same.
+  if (!S_ISREG(st.st_mode) || id != record.file || static_cast<uint64_t>(st.st_size) != record.received)
+    return ov::fail(std::string(kDownloadReplaced));
   if (auto written = write_all(file.get(), bytes); !written) {
     // No part of a piece stays behind: the next attempt starts where this one did.
     (void)truncate_fd(file.get(), st.st_size);

@@ -16,6 +16,11 @@
   var PROGRESS_MS = 500;
   var SIZE_TOLERANCE = 4096;
   var SLICE_BYTES = 0x8000;
+  // The span of one ranged request. The engine takes in a response as fast as the network
+  // gives it, however slowly the page reads, so a large program is fetched a few MiB at a
+  // time when the server offers ranges: no more than that waits in memory.
+  var RANGE_BYTES = 4 << 20;
+  var CHANGED = 'download changed on the server';
 
   var page;
   try {
@@ -133,6 +138,24 @@
     return typeof text === 'string' && /^[0-9]+$/.test(text.trim()) ? count(Number(text)) : 0;
   }
 
+  function identityCoded(res) {
+    var coding = asciiLower(String(res.headers.get('Content-Encoding') || '').trim());
+    return coding === '' || coding === 'identity';
+  }
+
+  // What a ranged request can name in If-Range so that the server sends the same file or
+  // nothing: a strong entity tag, else the time of the last change.
+  function validatorOf(res) {
+    var tag = res.headers.get('ETag');
+    if (tag && !/^W\//.test(tag)) return tag;
+    return res.headers.get('Last-Modified') || null;
+  }
+
+  function offersRanges(res) {
+    var accept = asciiLower(String(res.headers.get('Accept-Ranges') || ''));
+    return accept.split(',').some(function (unit) { return unit.trim() === 'bytes'; });
+  }
+
   function reasonOf(err) {
     if (err && typeof err === 'object' && typeof err.message === 'string') return err.message;
     return String(err);
@@ -159,9 +182,24 @@
     });
   }
 
+  // Ends the job's request: a job that is over never lets the server send on, whether it
+  // read its body, stopped half-way or never began to.
+  function stop(job) {
+    try {
+      if (job.ac) job.ac.abort();
+    } catch (e) { /* nothing more to stop */ }
+    try {
+      var ended = job.reader ? job.reader.cancel() : job.body ? job.body.cancel() : null;
+      if (ended && typeof ended.then === 'function') ended.then(null, function () {});
+    } catch (e) { /* a body already closed or errored */ }
+    job.reader = null;
+    job.body = null;
+  }
+
   function fail(job, err) {
     if (job.ended) return;
     job.ended = true;
+    stop(job);
     var cancelled = job.cancelled;
     forget(job);
     // Only this job's own download: before its begin has answered there is none.
@@ -171,6 +209,7 @@
 
   function end(job, outcome) {
     job.ended = true;
+    stop(job);
     forget(job);
     if (outcome && outcome.exit === 0) {
       state(job, 'installed', { path: typeof outcome.path === 'string' ? outcome.path : '' });
@@ -190,16 +229,26 @@
     if (job.ac) init.signal = job.ac.signal;
     if (!fetchNative) return Promise.reject(new Error('no fetch'));
     return fetchNative.call(self, job.address, init).then(function (res) {
+      job.body = res.body;
       // A redirect may lead anywhere: where the bytes really come from must pass the rule.
       if (!isOrvelAddress(res.url || job.address)) throw new Error('not a Orvel address');
       if (!res.ok || !res.body) throw new Error('download ' + res.status);
       var arrived = Date.now();
       // With a content coding the length counts the coded bytes, not the program's.
-      var coding = asciiLower(String(res.headers.get('Content-Encoding') || '').trim());
-      var length = coding === '' || coding === 'identity' ? headerCount(res.headers.get('Content-Length')) : 0;
+      var length = identityCoded(res) ? headerCount(res.headers.get('Content-Length')) : 0;
       var size = count(m.size);
       var total = length || size;
       var reader = res.body.getReader();
+      job.reader = reader;
+      // Ranges only for a file the server can name (the same validator in every answer)
+      // and count; else the whole body, as it comes.
+      var from = res.url || job.address;
+      var validator = validatorOf(res);
+      var ranged = res.status === 200 && length > RANGE_BYTES && offersRanges(res) && validator !== null;
+      var current = null;  // the span being read, once the first answer is left
+      var ahead = null;    // the span asked for next
+      var skip = 0;        // bytes of the current answer received before
+      var limit = ranged ? RANGE_BYTES : Infinity;
       var pieces = [];
       var buffered = 0;
       var received = 0;
@@ -241,11 +290,113 @@
         });
       }
 
+      // A request for the span of the file from `start`, a few MiB long. Its answer must be
+      // that span of the same file, from an address the rule allows.
+      function requestSpan(start) {
+        var end = Math.min(start + RANGE_BYTES, length);
+        var span = { start: start, end: end, ac: typeof AbortController === 'function' ? new AbortController() : null };
+        var init = { credentials: 'include', cache: 'no-store',
+                     headers: { Range: 'bytes=' + start + '-' + (end - 1), 'If-Range': validator } };
+        if (span.ac) {
+          init.signal = span.ac.signal;
+          // Ending the job ends every request it has made.
+          if (job.ac) job.ac.signal.addEventListener('abort', function () { span.ac.abort(); }, { once: true });
+        }
+        span.response = fetchNative.call(self, from, init).then(function (part) {
+          span.answered = true;
+          if (!isOrvelAddress(part.url || from)) throw new Error('not a Orvel address');
+          if (!part.ok || !part.body) throw new Error('download ' + part.status);
+          var range = 'bytes ' + start + '-' + (end - 1) + '/' + length;
+          if (part.status !== 206 || String(part.headers.get('Content-Range') || '').trim() !== range ||
+              validatorOf(part) !== validator || !identityCoded(part)) {
+            part.body.cancel().then(null, function () {});
+            throw new Error(CHANGED);
+          }
+          return part;
+        });
+        // A span dropped unread fails unseen.
+        span.response.then(null, function () {});
+        return span;
+      }
+
+      function dropSpan(span) {
+        try {
+          if (span && span.ac) span.ac.abort();
+        } catch (e) { /* already over */ }
+      }
+
+      // Reads on from the first byte not yet received: from the span asked for ahead when it
+      // starts there, else from a new request. While one span is read the next is on its
+      // way, so the link is not idle between them and at most two spans wait in memory.
+      function nextSpan() {
+        if (reader) reader.cancel().then(null, function () {});
+        reader = null;
+        job.reader = null;
+        var span = ahead;
+        ahead = null;
+        if (!span || span.start !== received) {
+          dropSpan(span);
+          span = requestSpan(received);
+        }
+        return span.response.then(function (part) {
+          if (job.cancelled) throw new Error('cancelled');
+          job.body = part.body;
+          reader = part.body.getReader();
+          job.reader = reader;
+          current = span;
+          if (span.end < length) ahead = requestSpan(span.end);
+        }, function (err) {
+          // A first ranged request that gets no answer at all (another host that does not
+          // allow the range headers across origins, say) falls back to the whole body.
+          if (current || span.answered || job.cancelled) throw err;
+          return wholeBodyFrom(received);
+        });
+      }
+
+      // The whole body once more, its first `start` bytes (received already) read past.
+      function wholeBodyFrom(start) {
+        var init = { credentials: 'include', cache: 'no-store' };
+        if (job.ac) init.signal = job.ac.signal;
+        return fetchNative.call(self, from, init).then(function (again) {
+          job.body = again.body;
+          if (job.cancelled) throw new Error('cancelled');
+          if (!isOrvelAddress(again.url || from)) throw new Error('not a Orvel address');
+          if (!again.ok || !again.body) throw new Error('download ' + again.status);
+          if (validatorOf(again) !== validator || !identityCoded(again) ||
+              headerCount(again.headers.get('Content-Length')) !== length) throw new Error(CHANGED);
+          ranged = false;
+          limit = Infinity;
+          skip = start;
+          reader = again.body.getReader();
+          job.reader = reader;
+        });
+      }
+
       function pump() {
+        // The first answer holds the whole file: it is left once the first span is in.
+        if (ranged && !current && received >= limit) {
+          return (received >= length ? send(true) : nextSpan().then(pump));
+        }
         return reader.read().then(function (r) {
           if (job.cancelled) throw new Error('cancelled');
-          if (r.done) return send(true);
+          if (r.done) {
+            if (!ranged || received >= length) return send(true);
+            // An answer that ended early: the rest comes with the next one, unless it
+            // brought nothing at all.
+            if (current && received === current.start) throw new Error('incomplete download');
+            return nextSpan().then(pump);
+          }
           var piece = r.value;
+          if (skip > 0) {
+            if (piece.length <= skip) {
+              skip -= piece.length;
+              return pump();
+            }
+            piece = piece.subarray(skip);
+            skip = 0;
+          }
+          if (current && received + piece.length > current.end) throw new Error(CHANGED);
+          if (ranged && !current && received + piece.length > limit) piece = piece.subarray(0, limit - received);
           pieces.push(piece);
           buffered += piece.length;
           received += piece.length;

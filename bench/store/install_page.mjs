@@ -1,10 +1,12 @@
-// A store install as a user feels it, in the real application on a display: a 256 MiB
+// A store install as a user feels it, in the real application on a display: a 600 MiB
 // program downloaded by the store page (in a frame of the main window) from a loopback
 // HTTPS server through the store bridge, and installed. Measured beside curl fetching the
-// same address through the same proxy, unthrottled and with the server held to 12.5 MB/s,
-// while a key is typed into the terminal every 25 ms: the main loop's lateness (how long a
-// request posted to the main thread waits), the typed keys' echo, and the memory of the
-// whole process tree above its rest.
+// same address through the same proxy, with the server held to 12.5 MB/s and unthrottled
+// (offering byte ranges, and once without them), while a key is typed into the terminal
+// every 25 ms: the main loop's lateness (how long a request posted to the main thread
+// waits), the typed keys' echo, and the memory of the whole process tree above its rest,
+// by process, at the peak and 20 s after the install. OV_BENCH_ONLY=slow|fast|whole runs
+// one of them; OV_BENCH_WHERE=1 instead runs each part of the bridge's work alone.
 // Usage: node bench/store/install_page.mjs [build-dir] [MiB] (run it on a display:
 // bench/store/run-page.sh does that).
 import { spawn, spawnSync } from 'node:child_process';
@@ -14,10 +16,11 @@ import os from 'node:os';
 import path from 'node:path';
 import { lineChannel, treeMemory as treeMemoryOf, waitTrue as waitTrueIn } from '../support/page_tools.mjs';
 
-const [buildDir = 'build', mibArg = '256'] = process.argv.slice(2);
+const [buildDir = 'build', mibArg = '600'] = process.argv.slice(2);
 const MIB = Number(mibArg);
 const BYTES = MIB * 1024 * 1024;
 const RATE = 12.5e6;
+const AFTER_MS = 20000;
 const here = path.dirname(new URL(import.meta.url).pathname);
 const support = path.resolve(here, '../../tests/support');
 const program = path.resolve(buildDir, 'orvel-terminal-e2e');
@@ -47,14 +50,62 @@ if (spawnSync(path.join(support, 'make-test-ca.sh'), [dir, appHost], { stdio: 'i
 const storeDir = path.join(dir, 'site', appHost, 'app/tarnik-desktop');
 fs.mkdirSync(storeDir, { recursive: true });
 fs.writeFileSync(path.join(storeDir, 'index.html'), `<!doctype html><html><body><script>
-window.addEventListener('message', (e) => {
+// Where a download's memory goes: each probe does one part of the bridge's work alone.
+const CHUNK = 2 << 20;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+function b64(bytes) {
+  if (typeof bytes.toBase64 === 'function') return bytes.toBase64();
+  const parts = [];
+  for (let i = 0; i < bytes.length; i += 0x8000) parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)));
+  return btoa(parts.join(''));
+}
+// Reads the whole body; every 2 MiB, 'paced' waits as long as the bridge takes to send a
+// chunk and 'encode' turns it into the chunk's text, as the bridge does.
+async function read(url, what) {
+  const reader = (await fetch(url, { cache: 'no-store' })).body.getReader();
+  let pieces = [], held = 0;
+  for (;;) {
+    const r = await reader.read();
+    if (r.done) return;
+    pieces.push(r.value);
+    held += r.value.length;
+    if (held < CHUNK) continue;
+    if (what === 'paced') await sleep(20);
+    if (what === 'encode') {
+      const all = new Uint8Array(held);
+      let at = 0;
+      for (const p of pieces) { all.set(p, at); at += p.length; }
+      b64(all);
+    }
+    pieces = [];
+    held = 0;
+  }
+}
+// The chunk calls alone: as many 2 MiB texts as the download has, each made afresh.
+async function calls(bytes) {
+  const api = window.__OV_API__;
+  const piece = new Uint8Array(CHUNK);
+  await api.invoke('orvel_tarnik_begin', { filename: 'probe.AppImage', total: null });
+  for (let sent = 0; sent < bytes; sent += CHUNK) {
+    piece[0] = sent & 255;
+    await api.invoke('orvel_tarnik_chunk', { data: b64(piece) });
+  }
+  await api.invoke('orvel_tarnik_cancel', {});
+}
+window.addEventListener('message', async (e) => {
   if (e.source === parent && e.data && e.data.drive) window.postMessage(e.data.drive, location.origin);
   else if (e.source === window && e.data && e.data.orvelTarnikReply === 1) parent.postMessage({store: e.data}, '*');
+  else if (e.source === parent && e.data && e.data.probe) {
+    const p = e.data.probe;
+    if (p.name === 'calls') await calls(p.bytes); else await read(p.url, p.name);
+    parent.postMessage({store: {op: 'probe', name: p.name}}, '*');
+  }
 });
 </script></body></html>`);
 fs.writeFileSync(path.join(dir, 'routes.json'), JSON.stringify({
-  [`${appHost} /files/fast.AppImage`]: { bytes: BYTES, seed: 1 },
-  [`${appHost} /files/slow.AppImage`]: { bytes: BYTES, seed: 2, rate: RATE },
+  [`${appHost} /files/fast.AppImage`]: { bytes: BYTES, seed: 1, ranges: true },
+  [`${appHost} /files/slow.AppImage`]: { bytes: BYTES, seed: 2, rate: RATE, ranges: true },
+  [`${appHost} /files/whole.AppImage`]: { bytes: BYTES, seed: 3 },
 }));
 const server = spawn('node', [path.join(support, 'page-server.js'), dir], { stdio: 'ignore' });
 let ports = null;
@@ -120,12 +171,15 @@ const waitTrue = (js, ms) => waitTrueIn(evalPage, js, ms);
 
 // ---------------------------------------------------------------- what is watched
 
-// The tree's PSS in MiB, in all and by command name.
+// The tree's PSS in MiB, in all, by command name and by role (the shell itself, its web
+// processes, its network process).
 function treePss() {
-  const { pss, parts } = treeMemoryOf(app.pid);
+  const { pss, parts, roles } = treeMemoryOf(app.pid);
   const mib = {};
   for (const [comm, kb] of Object.entries(parts)) mib[comm] = kb / 1024;
-  return { total: pss / 1024, parts: mib };
+  const byRole = {};
+  for (const [role, kb] of Object.entries(roles)) byRole[role] = kb / 1024;
+  return { total: pss / 1024, parts: mib, roles: byRole };
 }
 
 // How long a request posted to the main thread waits, every 10 ms, and the tree's memory
@@ -220,9 +274,13 @@ async function run(key, file) {
   const times = await storeInstall(key, file);
   const echoes = await stopTyping();
   const { lateness, memory } = await stop();
+  // How far the memory comes back once the install is over.
+  const settle = watch();
+  await sleep(AFTER_MS);
+  const after = (await settle()).memory;
   fs.rmSync(path.join(home, 'Applications', file), { force: true });
   const curl = curlTime(file);
-  return { ...times, curl, lateness, memory, echoes };
+  return { ...times, curl, lateness, memory, after, echoes };
 }
 
 if (!(await waitTrue('return !!(window.__ovTerm && window.__ovTerm.byPty.size > 0);', 40000)))
@@ -253,9 +311,31 @@ function peak(memory, rest) {
   return { total: top.total, above: above.join(', ') };
 }
 
+// With OV_BENCH_WHERE set: each part of the bridge's work alone, at loopback speed, and
+// how far each process stood above its rest at the peak.
+if (process.env.OV_BENCH_WHERE) {
+  console.log(`\n${MIB} MiB at loopback speed, each part of the work alone:`);
+  for (const name of ['read', 'paced', 'encode', 'calls']) {
+    const rest = await atRest();
+    const stop = watch();
+    await evalPage(`__storeFrame.contentWindow.postMessage({probe: {name: '${name}', url: '/files/fast.AppImage', bytes: ${BYTES}}}, '*'); return true;`);
+    if (!(await waitTrue(`return __store.some((d) => d.op === 'probe' && d.name === '${name}');`, 600000)))
+      throw new Error('probe ' + name + ' did not end');
+    await evalPage(`__store = __store.filter((d) => d.op !== 'probe'); return true;`);
+    const { memory } = await stop();
+    console.log(`  ${name}: by process, MiB above rest at the peak: ${peak(memory, rest).above}`);
+  }
+  process.exit(0);
+}
+
 // The throttled run first, on a fresh page; each run against the rest just before it.
 const results = [];
-for (const [name, key, file] of [['server at 12.5 MB/s', 'slow', 'slow.AppImage'], ['unthrottled', 'fast', 'fast.AppImage']]) {
+const runs = [
+  ['server at 12.5 MB/s, with ranges', 'slow', 'slow.AppImage'],
+  ['unthrottled, with ranges', 'fast', 'fast.AppImage'],
+  ['unthrottled, a server without ranges', 'whole', 'whole.AppImage'],
+];
+for (const [name, key, file] of runs) {
   if (process.env.OV_BENCH_ONLY && process.env.OV_BENCH_ONLY !== key) continue;
   const rest = await atRest();
   results.push({ name, rest, ...(await run(key, file)) });
@@ -272,6 +352,15 @@ for (const r of results) {
   console.log(`  curl, same address: ${f1(r.curl / 1000)} s = ${f1(mbps(r.curl))} MB/s; install / curl time ${(r.total / r.curl).toFixed(3)}`);
   console.log(`  main-loop wait: p50 ${f1(quantile(r.lateness, 0.5))} ms, p99 ${f1(quantile(r.lateness, 0.99))} ms, worst ${f1(Math.max(...r.lateness))} ms (limit 20 ms at p99)`);
   console.log(`  key echo: p50 ${f1(quantile(r.echoes, 0.5))} ms, p99 ${f1(quantile(r.echoes, 0.99))} ms over ${r.echoes.length} keys`);
-  console.log(`  tree PSS: peak ${f1(top.total)} MiB, ${f1(top.total - rest)} MiB above rest (limit 64 MiB); by process, MiB above rest: ${top.above}`);
+  console.log(`  tree PSS: peak ${f1(top.total)} MiB, ${f1(top.total - rest)} MiB above rest; by process, MiB above rest: ${top.above}`);
+  // By role, in MB as the goals are: each role's highest sample above its rest, and the web
+  // processes' median over the last 2 s of the 20 s after the install.
+  const MB = 1.048576;
+  const restRole = (role) => quantile(r.rest.memory.map((m) => m.roles[role]), 0.5);
+  const peakRole = (role) => (Math.max(...r.memory.map((m) => m.roles[role])) - restRole(role)) * MB;
+  const afterWeb = (quantile(r.after.slice(-20).map((m) => m.roles.web), 0.5) - restRole('web')) * MB;
+  console.log(`  web processes: ${f1(peakRole('web'))} MB above rest at the peak (goal 200 MB), ${f1(afterWeb)} MB ${AFTER_MS / 1000} s after (goal 50 MB)`);
+  console.log(`  shell process: ${f1(peakRole('app'))} MB above rest at the peak; network process: ${f1(peakRole('network'))} MB (goal 64 MB each)`);
+  console.log(`  install rate ${f1(mbps(r.total))} MB/s (goal 100 MB/s), curl ${f1(mbps(r.curl))} MB/s`);
 }
 process.exit(0);

@@ -29,8 +29,9 @@ ov::Result<std::string> run_engine_flag(const std::filesystem::path& engine, std
       .cwd = std::nullopt,
       .env = environment_with("APPDIR", engine.parent_path().string()),
   };
-  OV_TRY(captured, base::run_and_capture(command, kEngineOutputCap, timeout));
-  if (captured.timed_out) return std::string();
+  OV_TRY(captured, base::run_and_capture(command, kEngineOutputCap, timeout, base::CaptureStreams::Stdout));
+  // What a killed engine printed so far is no answer, and no answer is not an empty one.
+  if (captured.timed_out) return ov::fail(std::string(kEngineTimedOut));
   const std::string text = base::lossy_utf8(captured.output);
   return std::string(trim(text));
 }

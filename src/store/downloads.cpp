@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "orvel/base/utf8.h"
@@ -27,7 +28,13 @@ ov::Result<std::string> begin_download(DownloadSlot& slot, std::string_view file
   file.reset();
   std::string path = folder.path + "/" + name;
   OV_TRY(guard, slot.lock());
-  *guard = DownloadRecord{path, 0, total.value_or(0), made};
+  DownloadRecord& record = *guard;
+  std::vector<ReplacedDownload> replaced = std::move(record.replaced);
+  // A download of the same name lost its file to the unlink above.
+  std::erase_if(replaced, [&](const ReplacedDownload& r) { return r.path == path; });
+  if (record.path && *record.path != path) replaced.push_back({*record.path, record.file});
+  if (replaced.size() > kReplacedRemembered) replaced.erase(replaced.begin());
+  record = DownloadRecord{path, 0, total.value_or(0), made, std::move(replaced)};
   return base::lossy_utf8(path);
 }
 
@@ -41,7 +48,10 @@ ov::Result<ChunkCount> append_chunk(DownloadSlot& slot, std::string_view data,
   OV_TRY(file, open_nofollow(AT_FDCWD, *record.path, O_WRONLY | O_APPEND));
   OV_TRY(st, stat_fd(file.get()));
   OV_TRY(id, identity_of(file.get()));
-  if (!S_ISREG(st.st_mode) || id != record.file) return ov::fail(std::string(kDownloadReplaced));
+  // Where the file system keeps no birth time, a file made anew at the path may get the
+  // same inode: one of another length than what was appended is not ours all the same.
+  if (!S_ISREG(st.st_mode) || id != record.file || static_cast<uint64_t>(st.st_size) != record.received)
+    return ov::fail(std::string(kDownloadReplaced));
   if (auto written = write_all(file.get(), bytes); !written) {
     // No part of a piece stays behind: the next attempt starts where this one did.
     (void)truncate_fd(file.get(), st.st_size);
@@ -51,12 +61,31 @@ ov::Result<ChunkCount> append_chunk(DownloadSlot& slot, std::string_view data,
   return ChunkCount{record.received, record.expected};
 }
 
+void remove_if_made(const std::string& path, const FileIdentity& made) {
+  auto file = open_nofollow(AT_FDCWD, path, O_RDONLY);
+  if (!file) return;
+  auto id = identity_of(file->get());
+  // A failure to remove is no failure of the caller's: the file just stays.
+  if (id && *id == made) (void)unlink_at(AT_FDCWD, path);
+}
+
 ov::Status cancel_download(DownloadSlot& slot, const std::optional<std::string>& path_key) {
   OV_TRY(guard, slot.lock());
   DownloadRecord& record = *guard;
+  if (path_key && (!record.path || base::lossy_utf8(*record.path) != *path_key)) {
+    // The caller's download was replaced by a later begin: its own file goes, the
+    // slot's current download is left as it is.
+    const auto mine = std::ranges::find_if(
+        record.replaced, [&](const ReplacedDownload& r) { return base::lossy_utf8(r.path) == *path_key; });
+    if (mine != record.replaced.end()) {
+      remove_if_made(mine->path, mine->file);
+      record.replaced.erase(mine);
+      return {};
+    }
+  }
   OV_TRY_STATUS(check_path_key(record, path_key));
-  if (record.path) (void)unlink_at(AT_FDCWD, *record.path);
-  record = DownloadRecord{};
+  if (record.path) remove_if_made(*record.path, record.file);
+  record = DownloadRecord{.replaced = std::move(record.replaced)};
   return {};
 }
 
@@ -73,6 +102,16 @@ std::optional<FinishedFile> open_finished(const std::string& path, const FileIde
   auto id = identity_of(file->get());
   if (!st || !id || !S_ISREG(st->st_mode) || *id != made) return std::nullopt;
   return FinishedFile{std::move(*file), static_cast<uint64_t>(st->st_size)};
+}
+
+bool holds_other_file(const std::string& path, const FileIdentity& made) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) return true;
+  auto file = open_nofollow(AT_FDCWD, path, O_RDONLY);
+  if (!file) return false;
+  auto id = identity_of(file->get());
+  return id && *id != made;
 }
 
 }  // namespace orvel::store

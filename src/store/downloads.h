@@ -40,4 +40,8 @@ struct FinishedFile {
 };
 std::optional<FinishedFile> open_finished(const std::string& path, const FileIdentity& made);
 
+// Whether something other than the file `made` lies at `path`: another file, a link or a
+// folder put in its place.
+bool holds_other_file(const std::string& path, const FileIdentity& made);
+
 }  // namespace orvel::store

@@ -103,6 +103,11 @@ ov::Result<TakenDownload> take_store_download(StoreDownloadSlot& slot, const std
     taken.emplace(original, *folder, path);
   }
   const auto file = open_finished(taken->path(), made);
+  if (!file && holds_other_file(taken->path(), made)) {
+    // Not the file the begin made: it is left where it was put.
+    taken->put_back();
+    return ov::fail(std::string(kDownloadReplaced));
+  }
   if (!file || file->length == 0 || file->length != received || (expected != 0 && expected != received)) {
     taken->remove();
     return ov::fail(std::string(kIncompleteDownload));

@@ -58,6 +58,9 @@ remote_test::FakePrograms* RemoteApp::s_fakes = nullptr;
 TEST_F(RemoteApp, CommandsRunTheEngineBesideTheProgram) {
   s_fakes->put("orvel-info.stdout", "engine 2.1\n  {\"service\": true, \"id\": \"812 004 551\"}\r\nlistening\n");
   s_fakes->put("orvel-new-password.stdout", "  Tq7-mW2k-8s\n");
+  // What the engine says on its standard error is not part of any answer.
+  s_fakes->put("orvel-info.stderr", "{\"service\": true, \"id\": \"from the error stream\"}\n");
+  s_fakes->put("orvel-new-password.stderr", "warning: no display\n");
   e2e::App app(launch());
 
   EXPECT_EQ(call(app, "orvel_rd_info"),
@@ -91,7 +94,7 @@ TEST_F(RemoteApp, FailuresAreReported) {
 }
 
 // More stalled engines than there are task workers: a task command still answers at
-// once, and each stalled query ends after the engine's time-out as for no output.
+// once, and each stalled query fails after the engine's time-out.
 TEST_F(RemoteApp, StalledEngineKeepsTheTaskWorkersFree) {
   s_fakes->put("orvel-info.stall", "");
   e2e::App app(launch());
@@ -109,7 +112,8 @@ TEST_F(RemoteApp, StalledEngineKeepsTheTaskWorkersFree) {
   EXPECT_EQ(got["forget"], (json{{"ok", false}}));
   EXPECT_EQ(got["settled_before"], 0);
   ASSERT_EQ(got["replies"].size(), 12u);
-  for (const json& reply : got["replies"]) EXPECT_EQ(reply, (json{{"ok", {{"installed", true}, {"id", nullptr}}}}));
+  for (const json& reply : got["replies"])
+    EXPECT_EQ(reply, (json{{"err", "remote desktop engine did not answer (timed out)"}}));
   // The engine's time-out is ten seconds.
   EXPECT_GE(got["seconds"].get<double>(), 9.5);
   EXPECT_EQ(s_fakes->engine_calls().size(), 12u);

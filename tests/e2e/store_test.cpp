@@ -110,6 +110,7 @@ class Store : public ::testing::Test {
 TEST_F(Store, InstallsFromTheStorePageOverHttps) {
   const size_t three = 3 * (1 << 20) + 5;
   const size_t five = 5 * (1 << 20) + 1;
+  const size_t ranged = 13 * (1 << 20) + 7;
   routes({
       {kAppHost + " /files/Tool-1.2.AppImage", {{"bytes", three}, {"seed", 1}}},
       {kAppHost + " /files/nolength.AppImage", {{"bytes", five}, {"seed", 2}, {"length", false}}},
@@ -118,6 +119,7 @@ TEST_F(Store, InstallsFromTheStorePageOverHttps) {
       {kAppHost + " /files/away.AppImage",
        {{"redirect", "https://" + kOtherHost + "/files/x.AppImage"}, {"cors", true}}},
       {kOtherHost + " /files/x.AppImage", {{"bytes", 10}, {"cors", true}}},
+      {kAppHost + " /files/ranged.AppImage", {{"bytes", ranged}, {"seed", 4}, {"ranges", true}}},
   });
   auto app = launch();
   const std::string apps = app->home() + "/Applications/";
@@ -164,11 +166,22 @@ TEST_F(Store, InstallsFromTheStorePageOverHttps) {
   EXPECT_EQ(end["reason"], "not a Orvel address");
   EXPECT_FALSE(fs::exists(apps + "away.AppImage"));
 
+  // A server that offers ranges: the file comes a few MiB at a time, each span asked for
+  // with the file's validator.
+  send(*app, {{"op", "install"}, {"key", "f"}, {"url", "/files/ranged.AppImage"}, {"size", ranged}});
+  EXPECT_EQ(ended(*app, "f")["state"], "installed");
+  EXPECT_TRUE(made_up(read_all(apps + "ranged.AppImage"), ranged, 4));
+  std::istringstream spans(read_all(m_pages.dir() + "/ranges.jsonl"));
+  size_t asked = 0;
+  for (std::string line; std::getline(spans, line); ++asked)
+    EXPECT_EQ(json::parse(line)["ifRange"], "\"4-" + std::to_string(ranged) + "\"") << line;
+  EXPECT_GE(asked, 2u);
+
   send(*app, {{"op", "installed"}, {"id", 9}});
   ASSERT_TRUE(app->wait_true("return __store.some((d) => d.op === 'installed');", 20s));
   const json listed = app->eval("return __store.find((d) => d.op === 'installed');");
   EXPECT_EQ(listed["id"], 9);
-  EXPECT_EQ(listed["apps"].size(), 4u);
+  EXPECT_EQ(listed["apps"].size(), 5u);
 }
 
 TEST_F(Store, FailedAndCancelledDownloadsLeaveNothingBehind) {
@@ -177,8 +190,20 @@ TEST_F(Store, FailedAndCancelledDownloadsLeaveNothingBehind) {
       {kAppHost + " /files/stall.AppImage", {{"bytes", four}, {"stallAfter", 1 << 20}}},
       {kAppHost + " /files/cut.AppImage", {{"bytes", four}, {"cutAfter", 1 << 20}}},
       {kAppHost + " /files/short.deb", {{"bytes", 5000}, {"length", false}}},
+      {kAppHost + " /files/huge.zip", {{"bytes", size_t{300} << 20}}},
   });
   auto app = launch();
+
+  // Refused before its body is read: the request ends with the job, long before the
+  // server could have sent it all.
+  send(*app, {{"op", "install"}, {"key", "zip"}, {"url", "/files/huge.zip"}});
+  EXPECT_EQ(ended(*app, "zip")["reason"], "unsupported installer kind");
+  const std::string sent_log = m_pages.dir() + "/sent.jsonl";
+  for (int i = 0; i < 400 && read_all(sent_log).find("huge.zip") == std::string::npos; ++i)
+    std::this_thread::sleep_for(25ms);
+  const std::string sent_line = read_all(sent_log);
+  ASSERT_NE(sent_line.find("huge.zip"), std::string::npos) << "the request has ended";
+  EXPECT_LT(json::parse(sent_line.substr(0, sent_line.find('\n')))["sent"].get<size_t>(), size_t{200} << 20);
 
   send(*app, {{"op", "install"}, {"key", "missing"}, {"url", "/files/none.AppImage"}});
   EXPECT_EQ(ended(*app, "missing")["reason"], "download 404");

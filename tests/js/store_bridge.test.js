@@ -455,3 +455,205 @@ test('waiting installs run in order, each with its own download', async () => {
   assert.deepEqual(b.calls('orvel_tarnik_install').map((c) => c.path), [
     '/tmp/orvel-tarnik/one.AppImage#1', '/tmp/orvel-tarnik/two.AppImage#2', '/tmp/orvel-tarnik/three.AppImage#3']);
 });
+
+test('every job that ends aborts its request, whether or not its body was read', async () => {
+  const MB3 = 3 * MiB;
+  const table = [
+    ['the begin refuses the name', { shell: fakeShell({ fail: { orvel_tarnik_begin: 'unsupported installer kind' } }) }, 'failed'],
+    ['a redirect leaves the maker\'s domain', { url: 'https://cdn.other.test/x.deb' }, 'failed'],
+    ['the server answers 404', { status: 404 }, 'failed'],
+    ['a chunk is refused', { shell: fakeShell({ fail: { orvel_tarnik_chunk: 'No space left on device (os error 28)' } }) }, 'failed'],
+    ['the install is refused', { shell: fakeShell({ fail: { orvel_tarnik_install: 'incomplete download' } }), bytes: 10 }, 'failed'],
+    ['the catalogue size differs', { size: 10000, bytes: 10 }, 'failed'],
+    ['installed', { bytes: 10 }, 'installed'],
+  ];
+  for (const [name, c, outcome] of table) {
+    let cancelled = false;
+    const stream = new ReadableStream({
+      pull(controller) { controller.enqueue(new Uint8Array(c.bytes || MB3)); if (c.bytes) controller.close(); },
+      cancel() { cancelled = true; },
+    }, { highWaterMark: 0 });
+    const b = start({
+      shell: c.shell,
+      fetch: () => Promise.resolve(response(stream, { status: c.status || 200 }, c.url)),
+    });
+    b.request({ op: 'install', key: 'k', url: '/x.deb', size: c.size });
+    assert.equal((await b.finished('k')).state, outcome, name);
+    const signal = b.fetches[0].init.signal;
+    assert.ok(signal && signal.aborted, name + ': the request is aborted');
+    if (!c.bytes) assert.ok(cancelled, name + ': the body is not read on');
+  }
+});
+
+// A file server that offers ranges: byte i of the file is i % 251. opts: etag (the
+// validator, null for none), lastModified, accept (the Accept-Ranges value), coding,
+// answer(range, n) to change the n-th ranged answer ({status, etag, contentRange, bytes}).
+function rangeServer(total, opts) {
+  opts = opts || {};
+  const srv = { requests: [], open: 0, maxOpen: 0 };
+  const etag = opts.etag === undefined ? '"v1"' : opts.etag;
+  srv.fetch = (url, init) => {
+    const range = init.headers && init.headers.Range;
+    srv.requests.push({ url, range, ifRange: init.headers && init.headers['If-Range'], signal: init.signal });
+    let from = 0;
+    let to = total;
+    const headers = { 'Content-Type': 'application/octet-stream' };
+    if (opts.accept !== null) headers['Accept-Ranges'] = opts.accept || 'bytes';
+    if (etag) headers.ETag = etag;
+    if (opts.lastModified) headers['Last-Modified'] = opts.lastModified;
+    if (opts.coding) headers['Content-Encoding'] = opts.coding;
+    let status = 200;
+    const n = srv.requests.filter((r) => r.range).length;
+    if (range) {
+      const m = /^bytes=(\d+)-(\d+)$/.exec(range);
+      from = Number(m[1]);
+      to = Number(m[2]) + 1;
+      status = 206;
+      headers['Content-Range'] = `bytes ${from}-${to - 1}/${total}`;
+      const change = opts.answer ? opts.answer(range, n) : null;
+      if (change) {
+        if (change.status) status = change.status;
+        if (change.etag) headers.ETag = change.etag;
+        if (change.contentRange) headers['Content-Range'] = change.contentRange;
+        if (change.bytes !== undefined) to = from + change.bytes;
+      }
+    }
+    headers['Content-Length'] = String(to - from);
+    let at = from;
+    let closed = false;
+    const close = () => { if (!closed) { closed = true; srv.open--; } };
+    srv.open++;
+    srv.maxOpen = Math.max(srv.maxOpen, srv.open);
+    const stream = new ReadableStream({
+      pull(controller) {
+        if (at >= to) { close(); controller.close(); return; }
+        const len = Math.min(256 * 1024, to - at);
+        const bytes = new Uint8Array(len);
+        for (let i = 0; i < len; i++) bytes[i] = (at + i) % 251;
+        at += len;
+        controller.enqueue(bytes);
+      },
+      cancel() { close(); },
+    }, { highWaterMark: 0 });
+    return Promise.resolve(response(stream, { status, headers }, url));
+  };
+  return srv;
+}
+
+test('a server that offers ranges of one validated file is read a few MiB at a time', async () => {
+  const total = 21 * MiB + 77;
+  const table = [
+    ['a strong ETag', { etag: '"v1"' }, '"v1"'],
+    ['only a weak ETag and the time of change', { etag: 'W/"v1"', lastModified: 'Tue, 01 Dec 2026 10:00:00 GMT' },
+      'Tue, 01 Dec 2026 10:00:00 GMT'],
+  ];
+  for (const [name, opts, validator] of table) {
+    const srv = rangeServer(total, opts);
+    const b = start({ fetch: srv.fetch });
+    b.request({ op: 'install', key: 'k', url: '/big.AppImage', size: total });
+    assert.equal((await b.finished('k')).state, 'installed', name);
+    assert.deepEqual(b.states('k'), ['downloading', 'verifying', 'installing', 'installed']);
+    assert.deepEqual(b.calls('orvel_tarnik_begin'), [{ filename: 'big.AppImage', total }]);
+    const got = b.shell.installed[0];
+    assert.equal(got.length, total, name);
+    for (let i = 0; i < got.length; i += 4093) assert.equal(got[i], i % 251, name + ' at ' + i);
+    assert.equal(got[got.length - 1], (total - 1) % 251);
+    // The chunk calls are as for a whole body: 2 MiB each, the last one smaller.
+    const sizes = b.calls('orvel_tarnik_chunk').map((c) => Buffer.from(c.data, 'base64').length);
+    assert.ok(sizes.slice(0, -1).every((n) => n === 2 * MiB), sizes.join());
+    // The first answer is left after its first span; each other names its span and the
+    // file, and no more than two are open at once.
+    const ranged = srv.requests.slice(1);
+    assert.equal(srv.requests[0].range, undefined);
+    assert.ok(ranged.length >= 4, name);
+    assert.ok(ranged.every((r) => r.ifRange === validator), name);
+    let next = Number(/^bytes=(\d+)-/.exec(ranged[0].range)[1]);
+    assert.ok(next >= 2 * MiB && next <= 8 * MiB, ranged[0].range);
+    for (const r of ranged) {
+      const [, a, z] = /^bytes=(\d+)-(\d+)$/.exec(r.range).map(Number);
+      assert.equal(a, next);
+      assert.ok(z - a + 1 <= 8 * MiB, r.range);
+      next = z + 1;
+    }
+    assert.equal(next, total);
+    assert.ok(srv.maxOpen <= 2, 'open at once: ' + srv.maxOpen);
+    const progress = b.of('progress');
+    assert.deepEqual(progress[progress.length - 1], { orvelTarnikReply: 1, op: 'progress', key: 'k', received: total, total, rate: 0 });
+  }
+});
+
+test('without ranges of one validated, uncoded file, the whole body is read as it comes', async () => {
+  const total = 9 * MiB;
+  const table = [
+    ['no Accept-Ranges', { accept: null }],
+    ['Accept-Ranges: none', { accept: 'none' }],
+    ['no validator', { etag: null }],
+    ['only a weak ETag', { etag: 'W/"v1"' }],
+  ];
+  for (const [name, opts] of table) {
+    const srv = rangeServer(total, opts);
+    const b = start({ fetch: srv.fetch });
+    b.request({ op: 'install', key: 'k', url: '/big.AppImage' });
+    assert.equal((await b.finished('k')).state, 'installed', name);
+    assert.equal(srv.requests.length, 1, name);
+    assert.equal(b.shell.installed[0].length, total, name);
+  }
+});
+
+test('a ranged answer that is not the span asked for, of the same file, ends the job', async () => {
+  const total = 13 * MiB;
+  const table = [
+    ['the file changed: another ETag', { answer: (r, n) => (n === 2 ? { etag: '"v2"' } : null) }, 'download changed on the server'],
+    ['the file changed: the whole new file', { answer: (r, n) => (n === 1 ? { status: 200 } : null) }, 'download changed on the server'],
+    ['another span', { answer: (r, n) => (n === 1 ? { contentRange: 'bytes 0-9/' + total } : null) }, 'download changed on the server'],
+    ['more than the span', { answer: (r, n) => (n === 1 ? { bytes: 5 * MiB } : null) }, 'download changed on the server'],
+    ['a server error', { answer: (r, n) => (n === 2 ? { status: 503 } : null) }, 'download 503'],
+    ['nothing at all', { answer: (r, n) => (n === 1 ? { bytes: 0 } : null) }, 'incomplete download'],
+  ];
+  for (const [name, opts, reason] of table) {
+    const srv = rangeServer(total, opts);
+    const b = start({ fetch: srv.fetch });
+    b.request({ op: 'install', key: 'k', url: '/big.AppImage' });
+    const end = await b.finished('k');
+    assert.deepEqual([end.state, end.reason], ['failed', reason], name);
+    assert.deepEqual(b.calls('orvel_tarnik_cancel'), [{ path: '/tmp/orvel-tarnik/big.AppImage#1' }], name);
+    assert.equal(b.calls('orvel_tarnik_install').length, 0, name);
+    assert.ok(srv.requests.every((r) => !r.signal || r.signal.aborted), name + ': every request is ended');
+  }
+});
+
+test('a ranged answer that ends early is followed by one from where it ended', async () => {
+  const total = 13 * MiB + 3;
+  const srv = rangeServer(total, { answer: (r, n) => (n === 1 ? { bytes: MiB + 11 } : null) });
+  const b = start({ fetch: srv.fetch });
+  b.request({ op: 'install', key: 'k', url: '/big.AppImage' });
+  assert.equal((await b.finished('k')).state, 'installed');
+  const got = b.shell.installed[0];
+  assert.equal(got.length, total);
+  for (let i = 0; i < got.length; i += 997) assert.equal(got[i], i % 251, 'at ' + i);
+});
+
+test('a ranged answer redirected off the maker\'s domain ends the job', async () => {
+  const srv = rangeServer(13 * MiB);
+  const b = start({
+    fetch: (url, init) => srv.fetch(init.headers && init.headers.Range ? 'https://cdn.other.test/big.AppImage' : url, init)
+  });
+  b.request({ op: 'install', key: 'k', url: '/big.AppImage' });
+  assert.equal((await b.finished('k')).reason, 'not a Orvel address');
+});
+
+test('a first ranged request that gets no answer falls back to the whole body', async () => {
+  const total = 13 * MiB + 9;
+  const srv = rangeServer(total);
+  const b = start({
+    fetch: (url, init) => (init.headers && init.headers.Range
+      ? (srv.requests.push({ range: init.headers.Range }), Promise.reject(new TypeError('Load failed')))
+      : srv.fetch(url, init))
+  });
+  b.request({ op: 'install', key: 'k', url: '/big.AppImage' });
+  assert.equal((await b.finished('k')).state, 'installed');
+  const got = b.shell.installed[0];
+  assert.equal(got.length, total);
+  for (let i = 0; i < got.length; i += 1009) assert.equal(got[i], i % 251, 'at ' + i);
+  assert.deepEqual(srv.requests.map((r) => r.range === undefined), [true, false, true]);
+});

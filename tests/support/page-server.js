@@ -12,7 +12,11 @@
 // (false: no Content-Length, the body chunked), "gzip" (coded, Content-Length the coded
 // size), "redirect" (an address for a 302), "rate" (bytes per second), "stallAfter" (bytes
 // sent before the server goes silent), "cutAfter" (bytes sent before it drops the
-// connection), "cors" (the requesting origin may read it, with its credentials)}.
+// connection), "cors" (the requesting origin may read it, with its credentials), "ranges"
+// (Accept-Ranges: bytes with a strong ETag, "etag" when given: a Range of one span is
+// answered 206, unless an If-Range names another validator), "rangeStatus" (the status
+// of every ranged answer instead of 206)}. Each ranged request also goes to DIR/ranges.jsonl,
+// and the bytes of a body sent by the time its request ended to DIR/sent.jsonl.
 "use strict";
 const fs = require("fs");
 const http = require("http");
@@ -72,6 +76,27 @@ function serveRoute(route, req, res) {
   const total = route.bytes || 0;
   const seed = route.seed || 0;
   const headers = { "content-type": "application/octet-stream" };
+  let from = 0;
+  let to = total;
+  let status = route.status || 200;
+  if (route.ranges) {
+    const etag = route.etag || `"${seed}-${total}"`;
+    headers["accept-ranges"] = "bytes";
+    headers["etag"] = etag;
+    const asked = /^bytes=(\d+)-(\d*)$/.exec(req.headers.range || "");
+    const ifRange = req.headers["if-range"];
+    if (asked && (ifRange === undefined || ifRange === etag)) {
+      fs.appendFileSync(path.join(dir, "ranges.jsonl"), JSON.stringify({ range: req.headers.range, ifRange }) + "\n");
+      from = Number(asked[1]);
+      to = asked[2] === "" ? total : Math.min(total, Number(asked[2]) + 1);
+      if (from >= total || to <= from) {
+        res.writeHead(416, { "content-range": `bytes */${total}` }).end();
+        return;
+      }
+      status = route.rangeStatus || 206;
+      headers["content-range"] = `bytes ${from}-${to - 1}/${total}`;
+    }
+  }
   if (route.gzip) {
     const coded = zlib.gzipSync(madeUp(0, total, seed));
     headers["content-encoding"] = "gzip";
@@ -79,11 +104,11 @@ function serveRoute(route, req, res) {
     res.writeHead(route.status || 200, headers).end(coded);
     return;
   }
-  if (route.length !== false) headers["content-length"] = String(total);
-  res.writeHead(route.status || 200, headers);
+  if (route.length !== false) headers["content-length"] = String(to - from);
+  res.writeHead(status, headers);
   const block = BLOCK;
-  const stopAt = Math.min(total, route.stallAfter ?? route.cutAfter ?? total);
-  let sent = 0;
+  const stopAt = Math.min(to, route.stallAfter ?? route.cutAfter ?? to);
+  let sent = from;
   let allowance = 0;
   let lastTick = Date.now();
   let timer = null;
@@ -122,6 +147,7 @@ function serveRoute(route, req, res) {
   res.on("close", () => {
     done = true;
     if (timer) clearInterval(timer);
+    fs.appendFileSync(path.join(dir, "sent.jsonl"), JSON.stringify({ path: req.url, sent: sent - from }) + "\n");
   });
   if (route.rate) timer = setInterval(pump, 10);
   pump();

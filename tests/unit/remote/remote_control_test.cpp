@@ -104,12 +104,6 @@ TEST_F(RemoteControlTest, InfoWithMuchOnStandardErrorFirst) {
   EXPECT_EQ(reply(control().info()), ok({{"service", true}, {"id", "42"}, {"installed", true}}));
 }
 
-TEST_F(RemoteControlTest, InfoOfAStalledEngineIsAsForNoOutput) {
-  m_fakes.put("orvel-info.stdout", "{\"service\": true, \"id\": \"42\"}\n");
-  m_fakes.put("orvel-info.stall", "");
-  EXPECT_EQ(reply(impatient_control().info()), ok({{"installed", true}, {"id", nullptr}}));
-}
-
 TEST_F(RemoteControlTest, InfoWithoutAnEngine) {
   EXPECT_EQ(reply(control_without_engine().info()), ok({{"installed", false}}));
 }
@@ -148,10 +142,44 @@ TEST_F(RemoteControlTest, NewPasswordOutputs) {
   }
 }
 
-TEST_F(RemoteControlTest, NewPasswordOfAStalledEngineIsEmpty) {
+// An engine that does not end in time has not answered, whatever it printed so far: that
+// is no empty password and no information object.
+TEST_F(RemoteControlTest, AStalledEngineIsAnError) {
+  m_fakes.put("orvel-info.stdout", "{\"service\": true, \"id\": \"42\"}\n");
+  m_fakes.put("orvel-info.stall", "");
   m_fakes.put("orvel-new-password.stdout", "half-a-pass");
   m_fakes.put("orvel-new-password.stall", "");
-  EXPECT_EQ(reply(impatient_control().new_password()), ok(""));
+  EXPECT_EQ(reply(impatient_control().info()), err("remote desktop engine did not answer (timed out)"));
+  EXPECT_EQ(reply(impatient_control().new_password()), err("remote desktop engine did not answer (timed out)"));
+}
+
+// The answer is the standard output alone: what the engine says on its standard error,
+// however much and in whatever shape, is read and dropped.
+TEST_F(RemoteControlTest, StandardErrorIsNeverTheAnswer) {
+  struct Case {
+    std::string name;
+    std::string flag;
+    std::string stderr_text;
+    std::string stdout_text;
+    json reply;
+  };
+  const std::string object = "{\"service\": true, \"id\": \"42\"}\n";
+  const Case cases[] = {
+      {"a warning before the password", "orvel-new-password", "warning: no display\n", "Pw-7788\n", ok("Pw-7788")},
+      {"only an error", "orvel-new-password", "error: cannot open the settings\n", "", ok("")},
+      {"more than the cap on standard error", "orvel-new-password", std::string(3 << 20, 'e'), "Pw-7788",
+       ok("Pw-7788")},
+      {"an object on standard error only", "orvel-info", object, "engine 2.1\n",
+       ok({{"installed", true}, {"id", nullptr}})},
+      {"an object on each", "orvel-info", "{\"service\": true, \"id\": \"from stderr\"}\n", object,
+       ok({{"service", true}, {"id", "42"}, {"installed", true}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_fakes.put(c.flag + ".stderr", c.stderr_text);
+    m_fakes.put(c.flag + ".stdout", c.stdout_text);
+    EXPECT_EQ(reply(c.flag == "orvel-info" ? control().info() : control().new_password()), c.reply);
+  }
 }
 
 TEST_F(RemoteControlTest, NewPasswordWithoutAnEngine) {

@@ -54,7 +54,6 @@ TEST_F(Downloads, BeginChunkCancelThroughTheSlotStates) {
   auto second = begin_download(m_slot, "other.deb", std::nullopt);
   ASSERT_TRUE(second);
   EXPECT_EQ(append_chunk(m_slot, "QUJD", *path).error(), "download replaced");
-  EXPECT_EQ(cancel_download(m_slot, *path).error(), "download replaced");
   EXPECT_EQ(append_chunk(m_slot, "QUJD", *second)->received, 3u);
   EXPECT_EQ(read_file(*path), "ABCDEFG");
   EXPECT_EQ(read_file(*second), "ABC");
@@ -200,6 +199,48 @@ TEST_F(Downloads, AnUnsafeSharedFolderIsPassedOver) {
     }
     EXPECT_EQ(read_file(victim), "precious");
     EXPECT_TRUE(fs::is_empty(victim_folder));
+  }
+}
+
+// Two pages racing for the one slot: the one whose download was replaced removes its own
+// partial file when it gives up, and nothing of the download that replaced it.
+TEST_F(Downloads, AReplacedDownloadsCancelRemovesOnlyItsOwnFile) {
+  auto first = begin_download(m_slot, "first.AppImage", std::nullopt);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(append_chunk(m_slot, "QUJD", *first));
+  auto second = begin_download(m_slot, "second.AppImage", std::nullopt);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(append_chunk(m_slot, "QUJD", *second));
+  EXPECT_EQ(append_chunk(m_slot, "QUJD", *first).error(), "download replaced");
+
+  EXPECT_TRUE(cancel_download(m_slot, *first));
+  EXPECT_FALSE(fs::exists(*first));
+  EXPECT_EQ(read_file(*second), "ABC");
+  EXPECT_EQ(append_chunk(m_slot, "REVG", *second)->received, 6u) << "the slot still holds the second";
+  EXPECT_EQ(read_file(*second), "ABCDEF");
+
+  // A path the slot never gave out, or one whose file has gone since, removes nothing.
+  const std::string stranger = folder() + "/stranger.AppImage";
+  testing::write_file(stranger, "not ours");
+  EXPECT_EQ(cancel_download(m_slot, stranger).error(), "download replaced");
+  EXPECT_EQ(read_file(stranger), "not ours");
+  EXPECT_EQ(read_file(*second), "ABCDEF");
+}
+
+// A file put in place of the download is somebody else's: neither a cancel nor an install
+// removes it, and the install says the download was replaced.
+TEST_F(Downloads, AFileSwappedInIsNeverRemoved) {
+  const std::string other = m_tmp / "other";
+  for (bool with_key : {false, true}) {
+    SCOPED_TRACE(with_key ? "with the path" : "without the path");
+    auto path = begin_download(m_slot, "Tool.AppImage", std::nullopt);
+    ASSERT_TRUE(path);
+    ASSERT_TRUE(append_chunk(m_slot, "QUJD", std::nullopt));
+    testing::write_file(other, "ABC");
+    fs::rename(other, *path);
+    EXPECT_TRUE(cancel_download(m_slot, with_key ? std::optional(*path) : std::nullopt));
+    EXPECT_EQ(read_file(*path), "ABC");
+    EXPECT_EQ(append_chunk(m_slot, "QUJD", std::nullopt).error(), "no download in progress");
   }
 }
 

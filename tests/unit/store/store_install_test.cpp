@@ -131,6 +131,21 @@ TEST_F(StoreInstall, FailuresKeepOrRemoveTheDownloadAsTheyShould) {
   EXPECT_TRUE(take_store_download(m_slot, current));
 }
 
+// A file put in place of the download, even one of the right length, is not installed
+// and not removed: it stays where it was put.
+TEST_F(StoreInstall, AFileSwappedInIsNeitherInstalledNorRemoved) {
+  const std::string path = download("Tool.AppImage", "program", std::nullopt);
+  const std::string other = m_tmp / "other";
+  write_file(other, "planted");
+  fs::rename(other, path);
+  EXPECT_EQ(install().error(), "download replaced");
+  EXPECT_EQ(read_file(path), "planted");
+  EXPECT_FALSE(fs::exists(apps() + "/Tool.AppImage"));
+  EXPECT_EQ(take_store_download(m_slot, std::nullopt).error(), "no download in progress");
+  for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+    EXPECT_EQ(entry.path(), path) << "nothing else is left in the download folder";
+}
+
 // Once taken, the download is out of reach of a new begin of the same name.
 TEST_F(StoreInstall, ANewBeginCannotTouchADownloadBeingInstalled) {
   const std::string path = download("Tool.AppImage", "first", std::nullopt);

@@ -140,6 +140,9 @@ Result<Payload> read_payload(WebKitURISchemeRequest* request, const std::string&
   }
   if (body.empty()) body = "{}";
   auto parsed = parse_payload(body);
+  if (!parsed && parsed.error() == orvel::base::JsonReadError::TooDeep)
+    return fail("command " + key + ": the arguments nest deeper than " + std::to_string(orvel::base::kJsonDepthLimit) +
+                " levels");
   if (!parsed) return fail("command " + key + ": the arguments are not valid JSON");
   payload.args = std::move(*parsed);
   return payload;

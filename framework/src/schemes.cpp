@@ -208,6 +208,12 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
     reject_now("Command " + key + " not allowed by ACL");
     return;
   }
+  // Only the bridge's calls are read: the engine cannot hand over a body made of a Blob
+  // or a File (asking for one ends the process), and only the bridge is sure not to send one.
+  if (!core->bridge().marks(header(request, "Content-Type"))) {
+    reject_now("command " + key + ": the call was not made through the page bridge");
+    return;
+  }
   auto payload = read_payload(request, key);
   if (!payload) {
     reject_now(payload.error());

@@ -114,11 +114,17 @@ PageOrigin origin_of(const std::string& origin_header) {
 }
 
 // The command key of a page call: the request path without its leading slash, unescaped.
+// An escaped NUL stays in the key, so a refusal still names the call; a path that does
+// not unescape is taken as it stands.
 std::string command_key(WebKitURISchemeRequest* request) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  gchar* unescaped = g_uri_unescape_string(raw_path ? raw_path : "", nullptr);
-  std::string key = unescaped ? unescaped : "";
-  g_free(unescaped);
+  std::string key = raw_path ? raw_path : "";
+  if (GBytes* bytes = g_uri_unescape_bytes(key.c_str(), -1, nullptr, nullptr)) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    key.assign(data ? data : "", size);
+    g_bytes_unref(bytes);
+  }
   if (!key.empty() && key[0] == '/') key.erase(0, 1);
   return key;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit tests, page-script tests, the end-to-end tests of the
-# real application on a private display, and the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Exits non-zero when anything fails.
+# real application on a private display, and the unit tests and the hostile-input table of
+# the real application again under AddressSanitizer and UndefinedBehaviorSanitizer. Exits
+# non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,12 +35,15 @@ if ls tests/js/*.test.js >/dev/null 2>&1; then
   node --test tests/js/ || failed+=("node --test")
 fi
 
-step "unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+step "unit tests, and the application under hostile input, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_SANITIZE=ON -DOV_WERROR=$werror >/dev/null &&
   cmake --build build-asan -j "$jobs" || failed+=("sanitizer build")
 if [ -d build-asan ]; then
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j 4 -LE display --timeout 900 || failed+=("sanitizer ctest")
+  # The end-to-end tests labelled "sanitizer" run the real application on a display.
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j 4 -L sanitizer --timeout 900 || failed+=("sanitizer end-to-end")
 fi
 
 # Every other panel build: it builds, starts, and its families' own tests pass there

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -80,6 +81,16 @@ ov::Result<UniqueFd> pidfd_open(pid_t pid) {
 
 ov::Status pidfd_send_signal(int pidfd, int sig) {
   if (::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) != 0) return ov::fail(ov::last_os_error());
+  return {};
+}
+
+ov::Status random_bytes(std::span<unsigned char> out) {
+  while (!out.empty()) {
+    ssize_t n = ::getrandom(out.data(), out.size(), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ov::fail(ov::last_os_error());
+    out = out.subspan(static_cast<size_t>(n));
+  }
   return {};
 }
 

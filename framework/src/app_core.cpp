@@ -12,7 +12,7 @@ std::thread::id g_main_thread;
 
 }  // namespace
 
-AppCore::AppCore(AppSetup setup) : m_setup(std::move(setup)) {}
+AppCore::AppCore(AppSetup setup, BridgeKey bridge) : m_setup(std::move(setup)), m_bridge(std::move(bridge)) {}
 
 bool AppHandle::on_main_thread() { return std::this_thread::get_id() == g_main_thread; }
 
@@ -159,7 +159,8 @@ Result<int> run_application(AppSetup setup) {
   g_main_thread = std::this_thread::get_id();
   g_setenv("JSC_forceRAMSize", kScriptHeapRam, FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK (no display?)");
-  auto core = std::make_shared<AppCore>(std::move(setup));
+  OV_TRY(bridge, BridgeKey::make());
+  auto core = std::make_shared<AppCore>(std::move(setup), std::move(bridge));
   core->init_engine();
   core->set_running(true);
   AppHandle handle(core);

@@ -55,11 +55,31 @@ struct PendingEvent {
   size_t size() const { return ids.size() + event->size() + 3; }  // written as [ids,event]
 };
 
+// What marks a page call as made by the page bridge: a secret of this run that only the
+// bridge's own closure holds, sent as a parameter of each call's Content-Type (which keeps
+// the call a simple request). The bridge sends its arguments as text or bytes. A body that
+// a page builds itself from a Blob or a File cannot be read here at all (the engine ends
+// the process when asked for it), so the body of a call without the mark is never read.
+class BridgeKey {
+ public:
+  static Result<BridgeKey> make();
+  // The bridge script, with the key written in.
+  const std::string& script() const { return m_script; }
+  // Whether a call's Content-Type is the bridge's.
+  bool marks(std::string_view content_type) const;
+  const std::string& content_type() const { return m_content_type; }
+
+ private:
+  std::string m_content_type;
+  std::string m_script;
+};
+
 class AppCore : public std::enable_shared_from_this<AppCore> {
  public:
-  explicit AppCore(AppSetup setup);
+  AppCore(AppSetup setup, BridgeKey bridge);
 
   const AppContext& context() const { return m_setup.context; }
+  const BridgeKey& bridge() const { return m_bridge; }
   InvokeHandler handler() const { return m_setup.handler; }
 
   // Main loop.
@@ -101,6 +121,7 @@ class AppCore : public std::enable_shared_from_this<AppCore> {
   static gboolean drain_queue(gpointer self);
 
   AppSetup m_setup;
+  BridgeKey m_bridge;
   std::mutex m_queue_mutex;
   std::deque<std::function<void()>> m_queue;
   bool m_drain_scheduled = false;
@@ -131,8 +152,6 @@ Result<T> on_main_and_wait(AppCore* core, std::function<Result<T>()> fn);
 
 // Serving the two private schemes.
 void register_schemes(AppCore* core);
-// The page bridge script, injected first into every frame.
-const char* bridge_script();
 // Built-in command sets ("plugin:<module>|<command>"); answers the call itself.
 void run_builtin_command(AppCore* core, CommandCall call, const std::string& module, const std::string& command);
 // Window events from GTK.

@@ -8,8 +8,11 @@ namespace {
 
 using nlohmann::json;
 
+std::string invalid(std::string_view command, std::string_view key, const std::string& why) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + why;
+}
 std::string invalid(const CommandCall& call, std::string_view key, const std::string& why) {
-  return "invalid args `" + std::string(key) + "` for command `" + call.name() + "`: " + why;
+  return invalid(call.name(), key, why);
 }
 
 // How the JSON reader names what it found.
@@ -59,36 +62,36 @@ Result<const json*> required(const CommandCall& call, std::string_view key) {
 }
 
 template <class T>
-Result<T> to_unsigned(const CommandCall& call, std::string_view key, const json& v, std::string_view tname) {
+Result<T> to_unsigned(std::string_view command, std::string_view key, const json& v, std::string_view tname) {
   if (v.is_number_unsigned()) {
     uint64_t n = v.get<uint64_t>();
     if (n > std::numeric_limits<T>::max())
       return fail(
-          invalid(call, key, "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(tname)));
+          invalid(command, key, "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(tname)));
     return static_cast<T>(n);
   }
   if (v.is_number_integer()) {
     int64_t n = v.get<int64_t>();
     if (n < 0 || static_cast<uint64_t>(n) > std::numeric_limits<T>::max())
       return fail(
-          invalid(call, key, "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(tname)));
+          invalid(command, key, "invalid value: integer `" + std::to_string(n) + "`, expected " + std::string(tname)));
     return static_cast<T>(n);
   }
-  return fail(invalid(call, key, type_error(v, tname)));
+  return fail(invalid(command, key, type_error(v, tname)));
 }
 
 template <class T>
 Result<std::optional<T>> opt_unsigned(const CommandCall& call, std::string_view key, std::string_view tname) {
   OV_TRY(v, lookup(call, key));
   if (!v || v->is_null()) return std::optional<T>{};
-  OV_TRY(n, to_unsigned<T>(call, key, *v, tname));
+  OV_TRY(n, to_unsigned<T>(call.name(), key, *v, tname));
   return std::optional<T>{n};
 }
 
 template <class T>
 Result<T> req_unsigned(const CommandCall& call, std::string_view key, std::string_view tname) {
   OV_TRY(v, required(call, key));
-  return to_unsigned<T>(call, key, *v, tname);
+  return to_unsigned<T>(call.name(), key, *v, tname);
 }
 
 }  // namespace
@@ -149,6 +152,12 @@ Result<std::vector<std::string>> text_list(const CommandCall& call, std::string_
     out.push_back(item.get<std::string>());
   }
   return out;
+}
+
+Result<uint64_t> u64_named(const CommandCall& call, std::string_view command, std::string_view key) {
+  OV_TRY(v, lookup(call, key));
+  if (!v) return fail("command " + std::string(command) + " missing required key " + std::string(key));
+  return to_unsigned<uint64_t>(command, key, *v, "u64");
 }
 
 std::string state_missing_error(std::string_view command, std::string_view key) {

@@ -3,27 +3,81 @@
 (function () {
   "use strict";
   if (window.__OV_IPC__) return;
+  // Taken before any page script runs, so a page that later replaces these globals never
+  // sees a call's headers. The Content-Type carries the run's call key: the shell reads
+  // the body of a call only when it bears the key, and only this closure holds it.
   const post = window.fetch.bind(window);
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const encode = encodeURIComponent;
+  const isView = ArrayBuffer.isView;
+  const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, "byteLength").get;
+  const apply = Reflect.apply;
+  const create = Object.create;
+  const contentType = "@OV_CALL_CONTENT_TYPE@";
   const base = "ovipc://localhost/";
   const handlers = new Map();
   // Handler ids start at a random base so the ids of frames never collide.
   let nextId = Math.floor(Math.random() * 2147483647) * 1024 + 1;
 
+  // An ArrayBuffer or a view of one, by the engine's own test, not by what the value
+  // claims to be.
+  function isBytes(value) {
+    if (isView(value)) return true;
+    try {
+      apply(bufferLength, value, []);
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // The text with each half of a surrogate pair that lacks its other half as U+FFFD, as
+  // the shell reads such a half in JSON.
+  function wellFormed(text) {
+    let out = "";
+    for (let i = 0; i < text.length; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < text.length) {
+        const next = text.charCodeAt(i + 1);
+        if (next >= 0xdc00 && next <= 0xdfff) {
+          out += text[i] + text[i + 1];
+          i++;
+          continue;
+        }
+      }
+      out += unit >= 0xd800 && unit <= 0xdfff ? "\ufffd" : text[i];
+    }
+    return out;
+  }
+
   function invoke(cmd, args) {
-    let url = base + encodeURIComponent(String(cmd));
-    let body;
-    if (args instanceof ArrayBuffer || ArrayBuffer.isView(args)) {
-      body = args;
-      url += "?raw=1";
-    } else {
-      body = JSON.stringify(args === undefined ? {} : args);
+    const headers = create(null);
+    headers["Content-Type"] = contentType;
+    // Without a prototype, so reading the options calls no getter a page put on Object.
+    const init = create(null);
+    init.method = "POST";
+    let url;
+    try {
+      url = base + encode(wellFormed(String(cmd)));
+      if (isBytes(args)) {
+        init.body = args;
+        url += "?raw=1";
+      } else {
+        const text = stringify(args === undefined ? {} : args);
+        init.body = typeof text === "string" ? text : "{}";
+      }
+    } catch (e) {
+      // Arguments that cannot be written (a cycle, a BigInt) reject the call.
+      return Promise.reject(e);
     }
     // A text/plain body keeps the call a simple request: no preflight round trip.
-    return post(url, { method: "POST", body: body, headers: { "Content-Type": "text/plain;charset=UTF-8" } })
+    init.headers = headers;
+    return post(url, init)
       .then(function (r) {
         return r.text().then(function (t) {
           let v = null;
-          if (t) { try { v = JSON.parse(t); } catch (e) { v = t; } }
+          if (t) { try { v = parse(t); } catch (e) { v = t; } }
           if (r.ok) return v;
           throw v;
         });
@@ -41,7 +95,7 @@
   // Called by the shell with a batch of events as JSON text, [[ids, {event, payload}], ...];
   // settles when every handler of every event has (a handler may return a promise).
   function dispatch(text) {
-    const batch = JSON.parse(text);
+    const batch = parse(text);
     const pending = [];
     for (const [ids, event] of batch) {
       for (const id of ids) {

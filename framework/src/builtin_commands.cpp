@@ -1,6 +1,7 @@
 // The framework's own command sets. The event set is complete; of the others the
 // read-only queries that GTK answers directly are here, and every other command of a
 // registered set answers "Command <name> not found".
+#include <algorithm>
 #include <filesystem>
 
 #include "app_core.h"
@@ -14,10 +15,7 @@ using nlohmann::json;
 Result<json> event_command(AppCore* core, CommandCall& call, const std::string& command) {
   if (command == "listen") {
     OV_TRY(event, args::text(call, "event"));
-    const json* a = call.args();
-    if (!a || !a->contains("handler") || !(*a)["handler"].is_number_unsigned())
-      return fail("command listen missing required key handler");
-    uint64_t handler = (*a)["handler"].get<uint64_t>();
+    OV_TRY(handler, args::u64_named(call, "listen", "handler"));
     WindowEntry* e = core->entry(call.window_label());
     if (!e) return fail("current webview is not a webview window");
     e->page_listeners.emplace(event, handler);
@@ -25,10 +23,7 @@ Result<json> event_command(AppCore* core, CommandCall& call, const std::string& 
   }
   if (command == "unlisten") {
     OV_TRY(event, args::text(call, "event"));
-    const json* a = call.args();
-    if (!a || !a->contains("eventId") || !(*a)["eventId"].is_number_unsigned())
-      return fail("command unlisten missing required key eventId");
-    uint64_t id = (*a)["eventId"].get<uint64_t>();
+    OV_TRY(id, args::u64_named(call, "unlisten", "eventId"));
     if (WindowEntry* e = core->entry(call.window_label())) {
       auto [first, last] = e->page_listeners.equal_range(event);
       for (auto it = first; it != last; ++it)
@@ -41,6 +36,11 @@ Result<json> event_command(AppCore* core, CommandCall& call, const std::string& 
   }
   if (command == "emit" || command == "emit_to") {
     OV_TRY(event, args::text(call, "event"));
+    // The application's own events reach pages only from the application: a page that
+    // sent one could write into another page's view of them.
+    const auto& own = core->context().shell_events;
+    if (std::find(own.begin(), own.end(), event) != own.end())
+      return fail("Command " + call.name() + " not allowed by ACL");
     json payload = call.args() && call.args()->contains("payload") ? (*call.args())["payload"] : json(nullptr);
     if (command == "emit") {
       core->emit(nullptr, event, payload, {});

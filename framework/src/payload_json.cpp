@@ -32,6 +32,7 @@ bool followed_by_colon(std::string_view text, size_t at) {
   return at < text.size() && text[at] == ':';
 }
 
+// Recursive: the value nests no deeper than the reader's depth limit.
 void put_back(nlohmann::json& value, std::vector<std::string_view>& lifted) {
   if (value.is_string()) {
     const std::string& s = value.get_ref<const std::string&>();
@@ -45,12 +46,8 @@ void put_back(nlohmann::json& value, std::vector<std::string_view>& lifted) {
 
 }  // namespace
 
-std::optional<nlohmann::json> parse_payload(std::string_view text) {
-  auto read = [](std::string_view t) -> std::optional<nlohmann::json> {
-    auto parsed = nlohmann::json::parse(t.begin(), t.end(), nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
-  };
+std::expected<nlohmann::json, orvel::base::JsonReadError> parse_payload(std::string_view text) {
+  auto read = [](std::string_view t) { return orvel::base::read_json(t); };
   if (text.size() < kLiftFrom || text.find(kMark) != std::string_view::npos) return read(text);
 
   std::string rest;

@@ -114,11 +114,17 @@ PageOrigin origin_of(const std::string& origin_header) {
 }
 
 // The command key of a page call: the request path without its leading slash, unescaped.
+// An escaped NUL stays in the key, so a refusal still names the call; a path that does
+// not unescape is taken as it stands.
 std::string command_key(WebKitURISchemeRequest* request) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
-  gchar* unescaped = g_uri_unescape_string(raw_path ? raw_path : "", nullptr);
-  std::string key = unescaped ? unescaped : "";
-  g_free(unescaped);
+  std::string key = raw_path ? raw_path : "";
+  if (GBytes* bytes = g_uri_unescape_bytes(key.c_str(), -1, nullptr, nullptr)) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    key.assign(data ? data : "", size);
+    g_bytes_unref(bytes);
+  }
   if (!key.empty() && key[0] == '/') key.erase(0, 1);
   return key;
 }
@@ -140,6 +146,9 @@ Result<Payload> read_payload(WebKitURISchemeRequest* request, const std::string&
   }
   if (body.empty()) body = "{}";
   auto parsed = parse_payload(body);
+  if (!parsed && parsed.error() == orvel::base::JsonReadError::TooDeep)
+    return fail("command " + key + ": the arguments nest deeper than " + std::to_string(orvel::base::kJsonDepthLimit) +
+                " levels");
   if (!parsed) return fail("command " + key + ": the arguments are not valid JSON");
   payload.args = std::move(*parsed);
   return payload;
@@ -203,6 +212,12 @@ void serve_ipc(WebKitURISchemeRequest* request, gpointer data) {
   if (!well_formed || !core->context().admits ||
       !core->context().admits(AccessRequest{key, entry->label, entry->label, origin_of(origin_header)})) {
     reject_now("Command " + key + " not allowed by ACL");
+    return;
+  }
+  // Only the bridge's calls are read: the engine cannot hand over a body made of a Blob
+  // or a File (asking for one ends the process), and only the bridge is sure not to send one.
+  if (!core->bridge().marks(header(request, "Content-Type"))) {
+    reject_now("command " + key + ": the call was not made through the page bridge");
     return;
   }
   auto payload = read_payload(request, key);

@@ -42,4 +42,9 @@ Status use_mock_capture_devices(const AppHandle& app, const std::string& label) 
   return {};
 }
 
+std::string bridge_content_type(const AppHandle& app) {
+  AppCore* core = app.core();
+  return core ? core->bridge().content_type() : std::string();
+}
+
 }  // namespace ov::testing

@@ -37,9 +37,9 @@ void add_document_start_script(WebKitUserContentManager* ucm, const char* source
 }
 
 // The webview: the page bridge first in every frame, then the window's own script.
-WebKitWebView* make_webview(WebKitWebContext* context, const WindowSpec& wanted) {
+WebKitWebView* make_webview(WebKitWebContext* context, const std::string& bridge, const WindowSpec& wanted) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  add_document_start_script(ucm, bridge_script());
+  add_document_start_script(ucm, bridge.c_str());
   if (!wanted.init_script.empty())
     add_document_start_script(ucm, wanted.init_script.c_str(), wanted.init_script_frames);
   auto* webview =
@@ -129,7 +129,7 @@ Result<Window> AppCore::build_window(WindowSpec wanted) {
   if (wanted.label.empty()) return fail("a window needs a label");
   if (m_windows.count(wanted.label)) return fail("a window with the label `" + wanted.label + "` already exists");
 
-  WebKitWebView* webview = make_webview(m_web_context, wanted);
+  WebKitWebView* webview = make_webview(m_web_context, m_bridge.script(), wanted);
   GtkWidget* window = make_toplevel(wanted);
   apply_icon(this, GTK_WINDOW(window));
   if (wanted.background) apply_background(window, webview, *wanted.background);

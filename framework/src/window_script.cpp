@@ -2,6 +2,7 @@
 #include <future>
 
 #include "app_core.h"
+#include "orvel/base/json_reader.h"
 
 namespace ov {
 
@@ -32,13 +33,15 @@ Result<nlohmann::json> Window::evaluate(const std::string& body, std::chrono::mi
                 if (error) g_error_free(error);
               } else {
                 gchar* text = jsc_value_to_string(value);
-                auto parsed = nlohmann::json::parse(text ? text : "null", nullptr, false);
+                auto parsed = orvel::base::read_json(text ? text : "null");
                 g_free(text);
                 g_object_unref(value);
-                if (parsed.is_discarded())
-                  (*p)->set_value(fail("the script's value is not JSON"));
+                if (parsed)
+                  (*p)->set_value(std::move(*parsed));
+                else if (parsed.error() == orvel::base::JsonReadError::TooDeep)
+                  (*p)->set_value(fail("the script's value nests too deep"));
                 else
-                  (*p)->set_value(std::move(parsed));
+                  (*p)->set_value(fail("the script's value is not JSON"));
               }
               delete p;
             },

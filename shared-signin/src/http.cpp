@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "orvel/base/json_reader.h"
 #include "orvel/build_settings.h"
 
 namespace orvel::signin {
@@ -222,9 +223,9 @@ std::expected<nlohmann::json, SigninCallError> read_json_response(HttpReply repl
   if (reply.status == 401 || reply.status == 403) return std::unexpected(SigninCallError::Unauthorised);
   if (reply.status < 200 || reply.status > 299) return std::unexpected(SigninCallError::RequestFailed);
   if (!reply.body_complete) return std::unexpected(SigninCallError::BadReply);
-  nlohmann::json value = nlohmann::json::parse(reply.body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::unexpected(SigninCallError::BadReply);
-  return value;
+  auto value = base::read_json(reply.body);
+  if (!value) return std::unexpected(SigninCallError::BadReply);
+  return std::move(*value);
 }
 
 }  // namespace orvel::signin

@@ -5,31 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvel/base/json_reader.h"
+
 namespace orvel::signin {
 namespace {
 
 using nlohmann::json;
 
 bool is_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-// Duplicate keys are invisible once nlohmann has built an object (the last one wins), so
-// the object form is checked while parsing: the callback sees every key at depth 1.
-std::optional<json> parse_without_duplicate_keys(std::string_view text) {
-  bool duplicate = false;
-  std::vector<std::string> seen;
-  auto callback = [&](int depth, json::parse_event_t event, json& parsed) {
-    if (event == json::parse_event_t::key && depth == 1) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      for (const auto& k : seen)
-        if (k == key) duplicate = true;
-      seen.push_back(key);
-    }
-    return true;
-  };
-  json value = json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (value.is_discarded() || duplicate) return std::nullopt;
-  return value;
-}
 
 std::optional<uint8_t> read_version(const json& v) {
   if (!v.is_number_integer()) return std::nullopt;
@@ -120,7 +103,9 @@ std::string shared_record_to_json(const SharedRecord& record) {
 }
 
 std::optional<SharedRecord> shared_record_parse(std::string_view text) {
-  auto value = parse_without_duplicate_keys(text);
+  // Duplicate keys are invisible once the object is built (the last one wins), so the
+  // reader refuses them at the top level.
+  auto value = base::read_json(text, base::TopLevelKeys::Unique);
   if (!value) return std::nullopt;
   std::optional<SharedRecord> record;
   if (value->is_object()) {

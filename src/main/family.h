@@ -84,6 +84,8 @@ struct Family {
   // Registers the family's managed state; runs once at setup, before any window, in the
   // builds where the family works. May be null.
   void (*setup)(const ov::AppHandle& app);
+  // The events the family sends to pages: pages may listen to them, never send them.
+  std::span<const std::string_view> events = {};
 };
 
 // Whether the build's start address contains `panel_path`.

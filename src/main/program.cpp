@@ -60,6 +60,7 @@ int program_main(int argc, char** argv, std::function<void(ov::AppHandle)> after
 
   ov::AppSetup app;
   app.context = std::move(*build.context);
+  app.context.shell_events = orvel::shell_events();
   app.handler = orvel::invoke_handler;
   app.setup = [config = std::move(config), after_setup = std::move(after_setup)](ov::AppHandle handle) mutable {
     auto done = orvel::setup_app(handle, std::move(config));

@@ -113,6 +113,13 @@ bool invoke_handler(ov::CommandCall& call) {
   return true;
 }
 
+std::vector<std::string> shell_events() {
+  std::vector<std::string> names;
+  for (const Family* family : families())
+    for (std::string_view name : family->events) names.emplace_back(name);
+  return names;
+}
+
 void setup_families(const ov::AppHandle& app) {
   for (const Family* family : families())
     if (family->setup && panel_check(*family)) family->setup(app);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <vector>
 
 #include "main/family.h"
 #include "ov/command.h"
@@ -18,5 +20,8 @@ bool invoke_handler(ov::CommandCall& call);
 
 // Runs the setup of every family that works in this build.
 void setup_families(const ov::AppHandle& app);
+
+// The events that the families send to pages, in every build.
+std::vector<std::string> shell_events();
 
 }  // namespace orvel

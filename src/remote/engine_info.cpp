@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "orvel/base/json_reader.h"
 #include "remote/white_space.h"
 
 namespace orvel::remote {
@@ -29,10 +30,10 @@ std::optional<std::string_view> first_object_line(std::string_view output) {
 json info_from_output(std::string_view output) {
   json info = json::object();
   if (auto line = first_object_line(output)) {
-    // Without exceptions: a line that does not parse, or has more than white space after
-    // its object, gives a discarded value and leaves the empty object.
-    json parsed = json::parse(line->begin(), line->end(), nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_object()) info = std::move(parsed);
+    // A line that does not parse, has more than white space after its object or nests
+    // too deep leaves the empty object.
+    auto parsed = base::read_json(*line);
+    if (parsed && parsed->is_object()) info = std::move(*parsed);
   }
   info["installed"] = true;
   const auto service = info.find("service");

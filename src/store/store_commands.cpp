@@ -21,6 +21,9 @@ namespace {
 
 using nlohmann::json;
 
+constexpr std::string_view kUpdateProgress = "orvel://update-progress";
+constexpr std::string_view kEvents[] = {kUpdateProgress};
+
 // Runs `job` on the blocking pool and answers with its result. A job that fails
 // abnormally answers the runtime's text for it.
 template <class Job>
@@ -110,7 +113,7 @@ ov::Result<Action> update_chunk(ov::CommandCall& call) {
   return reply_now([app, slot, data = std::move(data), path = std::move(path)]() -> ov::Result<json> {
     OV_TRY(count, store::append_chunk(*slot, data, path));
     // The slot's lock is released by now; the event may fail to reach a page unnoticed.
-    app.emit_ordered("orvel://update-progress",
+    app.emit_ordered(kUpdateProgress,
                      nlohmann::ordered_json{{"received", count.received},
                                             {"total", count.expected},
                                             {"percent", store::progress_percent(count.received, count.expected)}});
@@ -150,7 +153,7 @@ void register_slots(const ov::AppHandle& app) {
 
 const Family& store_family() {
   static const Family family{
-      .name = "store", .panel = {}, .own_page_error = {}, .rows = kRows, .setup = register_slots};
+      .name = "store", .panel = {}, .own_page_error = {}, .rows = kRows, .setup = register_slots, .events = kEvents};
   return family;
 }
 

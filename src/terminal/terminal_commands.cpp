@@ -14,15 +14,19 @@ namespace {
 using nlohmann::json;
 using terminal::PtyEventSink;
 
+constexpr std::string_view kPtyData = "pty-data";
+constexpr std::string_view kPtyExit = "pty-exit";
+constexpr std::string_view kEvents[] = {kPtyData, kPtyExit};
+
 // Output and end of a session as page events, written on the reader's thread. The page's
 // listener returns the widget's write promise, so `delivered` runs once the text has been
 // parsed.
 PtyEventSink page_events(const ov::AppHandle& app) {
   return PtyEventSink{
       [app](uint32_t id, std::string text, std::function<void()> delivered) {
-        app.emit_json("pty-data", terminal::pty_data_json(id, text), std::move(delivered));
+        app.emit_json(kPtyData, terminal::pty_data_json(id, text), std::move(delivered));
       },
-      [app](uint32_t id) { app.emit_json("pty-exit", terminal::pty_exit_json(id)); },
+      [app](uint32_t id) { app.emit_json(kPtyExit, terminal::pty_exit_json(id)); },
   };
 }
 
@@ -108,6 +112,7 @@ const Family& terminal_family() {
       .own_page_error = {},
       .rows = kRows,
       .setup = register_sessions,
+      .events = kEvents,
   };
   return family;
 }

@@ -32,7 +32,9 @@ void serve_client(ov::AppHandle app, int fd) {
       buffer.erase(0, nl + 1);
       nlohmann::json reply;
       auto request = nlohmann::json::parse(line, nullptr, false);
-      if (!request.is_discarded() && request.contains("address")) {
+      if (!request.is_discarded() && request.contains("bridge_content_type")) {
+        reply = {{"ok", true}, {"value", ov::testing::bridge_content_type(app)}};
+      } else if (!request.is_discarded() && request.contains("address")) {
         // The webview's current address, also while a load is still pending.
         auto window = app.window(request.value("window", "main"));
         auto address = window ? window->current_url() : ov::Result<std::string>(ov::fail("no window"));

@@ -144,6 +144,12 @@ std::string App::address(const std::string& window) {
   return parsed["value"].get<std::string>();
 }
 
+std::string App::bridge_content_type() {
+  auto parsed = request({{"bridge_content_type", true}});
+  if (!parsed.value("ok", false) || !parsed["value"].is_string()) return "";
+  return parsed["value"].get<std::string>();
+}
+
 bool App::wait_true(const std::string& js, std::chrono::milliseconds timeout, const std::string& window) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   do {

@@ -32,6 +32,8 @@ class App {
   nlohmann::json eval(const std::string& js, const std::string& window = "main");
   // The window's current address as the webview reports it.
   std::string address(const std::string& window = "main");
+  // The Content-Type with which the page bridge marks its calls in this run.
+  std::string bridge_content_type();
   // Polls `js` until it gives true, or the time runs out.
   bool wait_true(const std::string& js, std::chrono::milliseconds timeout, const std::string& window = "main");
   // Waits until standard error holds a line containing `needle`; returns that line.

@@ -8,13 +8,22 @@ const fs = require('fs');
 const path = require('path');
 const vm = require('vm');
 
-const SCRIPT = fs.readFileSync(path.join(__dirname, '..', '..', 'framework', 'src', 'bridge.js'), 'utf8');
+// The shell writes its call key into the bridge before injecting it.
+const CONTENT_TYPE = 'text/plain;charset=UTF-8;key=00112233445566778899aabbccddeeff';
+const SCRIPT = fs.readFileSync(path.join(__dirname, '..', '..', 'framework', 'src', 'bridge.js'), 'utf8')
+  .replace('@OV_CALL_CONTENT_TYPE@', CONTENT_TYPE);
+
+// The members of a fetch's options as the engine reads them, prototype chain included.
+const INIT_MEMBERS = ['body', 'cache', 'credentials', 'headers', 'integrity', 'keepalive', 'method', 'mode',
+  'priority', 'redirect', 'referrer', 'referrerPolicy', 'signal', 'window'];
 
 // `reply(cmd, body)` gives [status, text] for each call; the calls are recorded.
 function load(reply) {
   const posts = [];
   const win = {
     fetch: (url, init) => {
+      for (const member of INIT_MEMBERS) void init[member];
+      void init.headers[Symbol.iterator];
       const cmd = decodeURIComponent(String(url).replace(/^ovipc:\/\/localhost\//, '').replace(/\?raw=1$/, ''));
       posts.push({ url, init, cmd, args: typeof init.body === 'string' ? JSON.parse(init.body) : init.body });
       return Promise.resolve(reply(cmd, init.body)).then(([status, text]) => ({
@@ -47,7 +56,7 @@ test('invoke posts the JSON body to the command address and resolves with the re
   assert.equal(post.url, 'ovipc://localhost/pty_spawn');
   assert.equal(post.init.method, 'POST');
   assert.equal(post.init.body, '{"shell":"","cols":80,"rows":24}');
-  assert.equal(post.init.headers['Content-Type'], 'text/plain;charset=UTF-8');
+  assert.equal(post.init.headers['Content-Type'], CONTENT_TYPE);
 
   // No arguments send an empty object; an empty reply is null, other text stays text.
   assert.equal(await b.api.invoke('quiet'), null);
@@ -159,4 +168,60 @@ test('emit posts the event with a null payload when none is given; a second load
   b.run();
   assert.equal(b.win.__OV_IPC__, first);
   assert.throws(() => { 'use strict'; b.win.__OV_IPC__ = {}; }, TypeError);
+});
+
+test('the call key stays in the bridge, whatever the page does to its globals', async () => {
+  const b = load(() => [200, 'null']);
+  // Getters on Object.prototype would see any plain object the engine reads options from,
+  // and replaced globals would see what the bridge hands them.
+  b.make(`
+    window.__spied = [];
+    const spy = function () { window.__spied.push(this); return undefined; };
+    for (const name of ['signal', 'mode', 'window', 'priority', Symbol.iterator])
+      Object.defineProperty(Object.prototype, name, { get: spy, configurable: true });
+    JSON.stringify = (v) => { window.__spied.push(v); return '{}'; };
+    window.fetch = (url, init) => { window.__spied.push(init); return new Promise(() => {}); };
+    ArrayBuffer.isView = () => true;
+  `);
+  await b.ipc.invoke('pty_write', { id: 1, data: 'x' });
+  await b.ipc.invoke('upload', b.make('new Uint8Array([1])'));
+  assert.equal(b.posts.length, 2);
+  assert.equal(b.posts[0].init.body, '{"id":1,"data":"x"}');
+  assert.equal(b.posts[0].init.headers['Content-Type'], CONTENT_TYPE);
+  const spied = b.make('window.__spied');
+  assert.equal(spied.length, 0, 'the page saw a call\'s options');
+});
+
+test('a body is text or bytes, by the engine\'s own test of bytes', async () => {
+  const b = load(() => [200, 'null']);
+  // Values that claim to be bytes are written as JSON.
+  const fakes = [
+    b.make('({ [Symbol.toStringTag]: "ArrayBuffer", byteLength: 2 })'),
+    b.make('Object.create(ArrayBuffer.prototype)'),
+    b.make('new Proxy(new Uint8Array([1]), {})'),
+  ];
+  for (const fake of fakes) await b.ipc.invoke('upload', fake);
+  for (const post of b.posts) {
+    assert.equal(typeof post.init.body, 'string');
+    assert.equal(post.url, 'ovipc://localhost/upload');
+  }
+  // A value JSON cannot write (a function) is sent as no arguments.
+  await b.ipc.invoke('quiet', () => 1);
+  assert.equal(b.posts[3].init.body, '{}');
+});
+
+test('invoke never throws: a lone surrogate in a name is sent as U+FFFD, unwritable arguments reject', async () => {
+  const b = load(() => [200, 'null']);
+  await b.ipc.invoke('pty_\ud800spawn\udc00', {});
+  assert.equal(b.posts[0].url, 'ovipc://localhost/pty_%EF%BF%BDspawn%EF%BF%BD');
+  await b.ipc.invoke('pair_\ud83d\ude00', {});
+  assert.equal(b.posts[1].url, 'ovipc://localhost/pair_%F0%9F%98%80');
+  const cyclic = b.make('(() => { const o = {}; o.self = o; return o; })()');
+  let pending;
+  assert.doesNotThrow(() => { pending = b.ipc.invoke('x', cyclic); });
+  await assert.rejects(pending, (e) => e.name === 'TypeError');
+  assert.doesNotThrow(() => { pending = b.ipc.invoke(b.make('({ toString() { throw new TypeError("no name"); } })'), {}); });
+  await assert.rejects(pending, (e) => e.name === 'TypeError');
+  await assert.rejects(b.ipc.invoke('big', { n: b.make('1n') }), (e) => e.name === 'TypeError');
+  assert.equal(b.posts.length, 2);
 });

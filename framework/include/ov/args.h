@@ -26,6 +26,10 @@ Result<std::optional<float>> opt_f32(const CommandCall& call, std::string_view k
 Result<std::optional<bool>> opt_bool(const CommandCall& call, std::string_view key);
 Result<std::vector<std::string>> text_list(const CommandCall& call, std::string_view key);
 
+// A required u64 of a built-in command, whose texts name the command without its set
+// ("command listen missing required key handler").
+Result<uint64_t> u64_named(const CommandCall& call, std::string_view command, std::string_view key);
+
 // The error for a state type that was never registered.
 std::string state_missing_error(std::string_view command, std::string_view key);
 

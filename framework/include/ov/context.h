@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov {
 
@@ -33,6 +34,9 @@ struct AppContext {
   std::function<std::optional<std::string>(std::string_view key)> asset;
   // True when the access table admits the call.
   std::function<bool(const AccessRequest&)> admits;
+  // Event names that only the application sends; a page may listen to them, and its
+  // call to send one is refused as the access check refuses a call.
+  std::vector<std::string> shell_events;
   // Default window icon: 32 x 32 RGBA, rows from the top.
   std::span<const uint8_t> window_icon_rgba;
   int window_icon_size = 0;

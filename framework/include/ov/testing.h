@@ -20,4 +20,9 @@ Status route_web_traffic(const AppHandle& app, const std::string& proxy_url, con
 // real capture devices.
 Status use_mock_capture_devices(const AppHandle& app, const std::string& label);
 
+// The Content-Type that marks the page bridge's calls in this run, so a test can send a
+// call body that the bridge itself would never write (JSON nested deeper than the page's
+// writer goes, say).
+std::string bridge_content_type(const AppHandle& app);
+
 }  // namespace ov::testing

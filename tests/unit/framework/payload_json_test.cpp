@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "orvel/base/json_reader.h"
 #include "payload_json.h"
 
 namespace {
@@ -59,6 +60,37 @@ TEST(PayloadJson, AChunkOfTwoMebibytes) {
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ((*got)["data"].get_ref<const std::string&>().size(), 2796204u);
   EXPECT_EQ((*got)["path"], "/tmp/orvel-tarnik/x.AppImage");
+}
+
+// Too deep is refused before anything walks the value, with or without a text long
+// enough to be taken out and put back; at the limit, the long text is put back.
+TEST(PayloadJson, NestingPastTheLimitIsRefused) {
+  const std::string big = "\"" + plain(5000) + "\"";
+  auto nested = [](size_t depth, const std::string& inside) {
+    return "{\"data\":" + std::string(depth, '[') + inside + std::string(depth, ']') + "}";
+  };
+  const std::string refused[] = {
+      nested(100000, big),
+      nested(100000, big + "," + big),
+      nested(100000, "1"),
+      "{\"data\":" + big + ",\"x\":" + std::string(1000000, '['),
+  };
+  for (const std::string& text : refused) EXPECT_FALSE(ov::parse_payload(text).has_value()) << text.size();
+
+  const size_t deepest = orvel::base::kJsonDepthLimit - 1;  // the arguments object is one level
+  const auto got = ov::parse_payload(nested(deepest, big));
+  ASSERT_TRUE(got.has_value());
+  const json* inner = &(*got)["data"];
+  for (size_t i = 0; i < deepest; ++i) inner = &(*inner)[0];
+  EXPECT_EQ(*inner, plain(5000));
+}
+
+TEST(PayloadJson, LoneSurrogatesReadAsReplacementCharacters) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string big = plain(5000);
+  const auto got = ov::parse_payload("{\"data\":\"x\\ud800\",\"big\":\"" + big + "\",\"k\\udc00\":1}");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, (json{{"data", "x" + fffd}, {"big", big}, {"k" + fffd, 1}}));
 }
 
 }  // namespace

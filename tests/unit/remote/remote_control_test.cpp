@@ -58,6 +58,8 @@ TEST_F(RemoteControlTest, InfoOutputs) {
     std::string output;
     json info;
   };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::string at_limit = std::string(511, '[') + std::string(511, ']');
   const Case cases[] = {
       {"object line among text, CRLF",
        "starting\n  {\"service\": true, \"id\": \"123 456\", \"port\": 7}\r\nready\n",
@@ -85,6 +87,13 @@ TEST_F(RemoteControlTest, InfoOutputs) {
         {"id",
          "a\xEF\xBF\xBD\xEF\xBF\xBD"
          "b"}}},
+      // Nested too deep for the reader: as a line that does not parse. At the limit it is read.
+      {"nested past the limit",
+       "{\"service\": true, \"id\": \"9\", \"x\": " + deep + "}",
+       {{"installed", true}, {"id", nullptr}}},
+      {"nested to the limit",
+       "{\"service\": true, \"id\": \"9\", \"x\": " + at_limit + "}",
+       {{"installed", true}, {"service", true}, {"id", "9"}, {"x", json::parse(at_limit)}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

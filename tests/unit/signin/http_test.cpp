@@ -68,6 +68,9 @@ TEST_F(HttpTest, MintTicketReplyClasses) {
       {200, "<html><body>hello</body></html>", SigninCallError::BadReply},
       {200, R"({"ticket":"0123456789abcdef"} {})", SigninCallError::BadReply},
       {200, R"(["0123456789abcdef"])", SigninCallError::BadReply},
+      // Nested past the reader's limit, however small.
+      {200, R"({"ticket":"0123456789abcdef","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       SigninCallError::BadReply},
   };
   for (const auto& c : cases) {
     server().set_routes(ticket_route(c.status, c.body));
@@ -116,6 +119,9 @@ TEST_F(HttpTest, ExchangeTicketForSession) {
       {R"({"user":"u-1","token":"t","refreshToken":"r"})", false},
       {R"({"user":{"id":"u-1"},"refreshToken":"r"})", false},
       {R"({"user":{"id":"u-1"},"token":"t","refreshToken":null})", false},
+      {R"({"user":{"id":"u-1"},"token":"t","refreshToken":"r","x":)" + std::string(1000, '[') + std::string(1000, ']') +
+           "}",
+       false},
   };
   for (const auto& c : cases) {
     server().set_routes(

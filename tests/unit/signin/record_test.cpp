@@ -46,6 +46,10 @@ TEST(RecordRead, AcceptedAndRefusedTexts) {
       {object("\"v\":1,\"user_id\":\"u\"," + rt + ",\"updated_at\":0") + "x", false},
       {"", false},
       {"null", false},
+      // Nested past the reader's limit.
+      {object("\"v\":1,\"user_id\":\"u\"," + rt + ",\"updated_at\":0,\"extra\":" + std::string(1000, '[') +
+              std::string(1000, ']')),
+       false},
   };
   for (const auto& c : cases) EXPECT_EQ(shared_record_parse(c.text).has_value(), c.readable) << c.text;
 }

@@ -49,4 +49,7 @@ ov::Result<int> poll_fds(std::span<pollfd> fds, int timeout_ms);
 ov::Result<UniqueFd> pidfd_open(pid_t pid);
 ov::Status pidfd_send_signal(int pidfd, int sig);
 
+// Fills `out` from the kernel's random source (getrandom(2)), fit for secrets.
+ov::Status random_bytes(std::span<unsigned char> out);
+
 }  // namespace orvel::base::sys

@@ -147,6 +147,14 @@
     return tag === 'input' || tag === 'select' || tag === 'textarea';
   }
 
+  // After a click in the chrome that opened nothing, the keyboard belongs in the pane.
+  function keyboardToPane() {
+    var active = doc.activeElement;
+    if (active && active !== doc.body && active !== doc.documentElement) return;
+    if (page.sheetOpen() || !$('menu').hidden) return;
+    page.focusBack();
+  }
+
   function wire() {
     var strip = $('tabs');
     strip.addEventListener('click', function (ev) {
@@ -167,6 +175,12 @@
       ev.preventDefault();
       var tab = page.tabById(el.getAttribute('data-k'));
       if (tab) page.tabMenu(tab, ev.clientX, ev.clientY);
+    });
+    // A press in the chrome leaves the keyboard where it is, in the current pane: what
+    // opens a sheet, a menu or a text field moves it there itself.
+    ['tabbar', 'findbar'].forEach(function (id) {
+      $(id).addEventListener('mousedown', function (ev) { if (!isTextField(ev.target)) ev.preventDefault(); });
+      $(id).addEventListener('click', function () { setTimeout(keyboardToPane, 0); });
     });
     $('newTab').addEventListener('click', function () { page.newTab(); });
     $('profiles').addEventListener('click', function (ev) { ev.stopPropagation(); page.profilesMenu(); });

@@ -230,7 +230,7 @@ test('paste: the engine\'s paste is used first, the asynchronous clipboard only 
   assert.deepEqual(term.pasted, ['from-enginex', 'from-async']);
 });
 
-test('keys the engine would take go to the program; composition is left alone', async () => {
+test('keys the engine would take go to the program; the input method keeps its own keys', async () => {
   const page = await started({ bootLang: 'en' });
   page.spawns[0].resolve();
   await page.until(() => page.ov.cur.panes[0].pty === 1, 'the session');
@@ -243,8 +243,13 @@ test('keys the engine would take go to the program; composition is left alone', 
   }
   await page.until(() => page.calls('pty_write').map((a) => a.data).join('') === '\x1f.;', 'the writes');
   const before = term.inputs.length;
-  for (const ev of [{ key: '.', ctrlKey: true, isComposing: true }, { key: '.', ctrlKey: true, keyCode: 229 },
-    { key: '/', ctrlKey: true, altKey: true }, { key: '/' }]) {
+  // Keys the input method takes: its text comes back as text, never as these keys.
+  for (const ev of [{ key: '.', ctrlKey: true, isComposing: true }, { key: '.', ctrlKey: true, keyCode: 229 }]) {
+    const r = term.key(ev);
+    assert.equal(r.pass, false, JSON.stringify(ev));
+    assert.equal(r.ev.defaultPrevented, false, JSON.stringify(ev) + ': the input method still gets it');
+  }
+  for (const ev of [{ key: '/', ctrlKey: true, altKey: true }, { key: '/' }]) {
     assert.equal(term.key(ev).pass, true, JSON.stringify(ev));
   }
   assert.equal(term.inputs.length, before);
@@ -377,11 +382,14 @@ test('tab strip: titles are text, renaming to blanks restores the automatic titl
   assert.equal(tl.children.length, 0);
   page.ov.tabMenu(page.ov.cur, 10, 10);
   page.doc.getElementById('menu').children[0].click();
-  assert.equal(page.ov.cur.custom, '<b>mine</b>');
-  page.win.prompt = () => '   ';
+  await page.until(() => page.ov.cur.custom === '<b>mine</b>', 'the first name');
+  // The prompt holds the page: the menu is gone before it opens.
+  let menuShown = null;
+  page.win.prompt = () => { menuShown = !page.doc.getElementById('menu').hidden; return '   '; };
   page.ov.tabMenu(page.ov.cur, 10, 10);
   page.doc.getElementById('menu').children[0].click();
-  assert.equal(page.ov.cur.custom, '');
+  await page.until(() => page.ov.cur.custom === '', 'the blank name');
+  assert.equal(menuShown, false);
   assert.equal(page.doc.querySelector('.tl').textContent, '<img src=x onerror=alert(1)>');
 });
 

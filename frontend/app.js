@@ -1,8 +1,9 @@
 // Terminal front end: tabs of up to four split panes, each an xterm.js widget tied to a
 // pseudo-terminal session of the shell. The scripts loaded before this one (words.js,
-// settings.js, tabs_panes.js, keys_menus.js) put their helpers on `window.OvTerm`; this
-// one finds the shell's bridge, builds the running page's shared `page` record, lets each
-// of them add its functions to it, wires the chrome and opens the first tab.
+// settings.js, text_input.js, tabs_panes.js, keys_menus.js) put their helpers on
+// `window.OvTerm`; this one finds the shell's bridge, builds the running page's shared
+// `page` record, lets each of them add its functions to it, wires the chrome and opens
+// the first tab.
 (function (win) {
   'use strict';
 

@@ -81,14 +81,14 @@
       showPreedit(null);
       if (ev.data) hooks.send(String(ev.data));
     });
-    listen('input', function (ev) {
-      // Text an input method commits outright after taking its key; the widget drops it,
-      // having seen the key.
-      if (ev.inputType === 'insertText' && state.methodKey && !state.composing && ev.data) {
-        state.methodKey = false;
-        hooks.send(String(ev.data));
-      }
-    });
+    // Text an input method commits outright after taking its key; the widget would drop
+    // it, having seen the key. Other text (an on-screen keyboard's) stays the widget's.
+    pane.el.addEventListener('input', function (ev) {
+      if (!fromArea(ev) || ev.inputType !== 'insertText' || !state.methodKey || state.composing || !ev.data) return;
+      ev.stopPropagation();
+      state.methodKey = false;
+      hooks.send(String(ev.data));
+    }, true);
     // What the engine pastes into the text area itself: the primary selection on a middle
     // click. It goes to the shell as a paste; the text area keeps nothing.
     pane.el.addEventListener('beforeinput', function (ev) {

@@ -152,31 +152,31 @@ TEST(TerminalPanes, SplitsTabsAndClosing) {
 }
 
 // The title in the strip of the current tab.
-std::string strip_title(e2e::App& app) {
-  return app.eval("return document.querySelector('#tabs .tab.on .tl').textContent;").get<std::string>();
+const std::string kStripTitle = "document.querySelector('#tabs .tab.on .tl').textContent";
+std::string strip_title(e2e::App& app) { return app.eval("return " + kStripTitle + ";").get<std::string>(); }
+// Waits until the strip reads `title` for the current tab.
+bool strip_reads(e2e::App& app, const std::string& title) {
+  return app.wait_true("return " + kStripTitle + " === " + js_str(title) + ";", 5s);
 }
 
 TEST(TerminalPanes, TheTabIsNamedAfterItsFocusedPane) {
   e2e::App app(bash());
   wait_ready(app);
   run_line("printf '\\033]0;title-a\\007'");
-  ASSERT_TRUE(app.wait_true("return document.querySelector('#tabs .tab.on .tl').textContent === 'title-a';", 5s));
+  ASSERT_TRUE(strip_reads(app, "title-a"));
   key("alt+shift+d");
   ASSERT_TRUE(app.wait_true("return window.__ovTerm.cur.panes.length === 2;", 5s));
   ASSERT_TRUE(all_prompts(app));
   run_line("printf '\\033]0;title-b\\007'");
-  ASSERT_TRUE(app.wait_true("return document.querySelector('#tabs .tab.on .tl').textContent === 'title-b';", 5s))
-      << strip_title(app);
+  ASSERT_TRUE(strip_reads(app, "title-b")) << strip_title(app);
 
   // The keyboard and the pointer both move the focus, and the title follows it.
   key("alt+Left");
   ASSERT_TRUE(app.wait_true("const t = window.__ovTerm.cur; return t.panes.indexOf(t.focus) === 0;", 3s));
-  EXPECT_TRUE(app.wait_true("return document.querySelector('#tabs .tab.on .tl').textContent === 'title-a';", 3s))
-      << strip_title(app);
+  EXPECT_TRUE(strip_reads(app, "title-a")) << strip_title(app);
   click_element(app, pane(0, 1) + ".el");
   ASSERT_TRUE(app.wait_true("const t = window.__ovTerm.cur; return t.panes.indexOf(t.focus) === 1;", 3s));
-  EXPECT_TRUE(app.wait_true("return document.querySelector('#tabs .tab.on .tl').textContent === 'title-b';", 3s))
-      << strip_title(app);
+  EXPECT_TRUE(strip_reads(app, "title-b")) << strip_title(app);
 }
 
 TEST(TerminalPanes, AClickInTheTabBarLeavesTheKeyboardInThePane) {

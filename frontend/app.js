@@ -179,7 +179,7 @@
     });
     // A press in the chrome leaves the keyboard where it is, in the current pane: what
     // opens a sheet, a menu or a text field moves it there itself.
-    ['tabbar', 'findbar'].forEach(function (id) {
+    ['tabbar', 'findbar', 'toast'].forEach(function (id) {
       $(id).addEventListener('mousedown', function (ev) { if (!isTextField(ev.target)) ev.preventDefault(); });
       $(id).addEventListener('click', function () { setTimeout(keyboardToPane, 0); });
     });

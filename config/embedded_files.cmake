@@ -16,6 +16,7 @@ set(ORVEL_EMBEDDED_FILES
   "/app.js"              "${_fe}/app.js"
   "/words.js"            "${_fe}/words.js"
   "/settings.js"         "${_fe}/settings.js"
+  "/text_input.js"       "${_fe}/text_input.js"
   "/tabs_panes.js"       "${_fe}/tabs_panes.js"
   "/keys_menus.js"       "${_fe}/keys_menus.js"
   "/style.css"           "${_fe}/style.css"

@@ -1,8 +1,9 @@
 // Terminal front end: tabs of up to four split panes, each an xterm.js widget tied to a
 // pseudo-terminal session of the shell. The scripts loaded before this one (words.js,
-// settings.js, tabs_panes.js, keys_menus.js) put their helpers on `window.OvTerm`; this
-// one finds the shell's bridge, builds the running page's shared `page` record, lets each
-// of them add its functions to it, wires the chrome and opens the first tab.
+// settings.js, text_input.js, tabs_panes.js, keys_menus.js) put their helpers on
+// `window.OvTerm`; this one finds the shell's bridge, builds the running page's shared
+// `page` record, lets each of them add its functions to it, wires the chrome and opens
+// the first tab.
 (function (win) {
   'use strict';
 
@@ -147,6 +148,14 @@
     return tag === 'input' || tag === 'select' || tag === 'textarea';
   }
 
+  // After a click in the chrome that opened nothing, the keyboard belongs in the pane.
+  function keyboardToPane() {
+    var active = doc.activeElement;
+    if (active && active !== doc.body && active !== doc.documentElement) return;
+    if (page.sheetOpen() || !$('menu').hidden) return;
+    page.focusBack();
+  }
+
   function wire() {
     var strip = $('tabs');
     strip.addEventListener('click', function (ev) {
@@ -167,6 +176,12 @@
       ev.preventDefault();
       var tab = page.tabById(el.getAttribute('data-k'));
       if (tab) page.tabMenu(tab, ev.clientX, ev.clientY);
+    });
+    // A press in the chrome leaves the keyboard where it is, in the current pane: what
+    // opens a sheet, a menu or a text field moves it there itself.
+    ['tabbar', 'findbar', 'toast'].forEach(function (id) {
+      $(id).addEventListener('mousedown', function (ev) { if (!isTextField(ev.target)) ev.preventDefault(); });
+      $(id).addEventListener('click', function () { setTimeout(keyboardToPane, 0); });
     });
     $('newTab').addEventListener('click', function () { page.newTab(); });
     $('profiles').addEventListener('click', function (ev) { ev.stopPropagation(); page.profilesMenu(); });

@@ -12,10 +12,39 @@
     ['k_focus', 'Alt+←/→/↑/↓'], ['k_zoom', 'Ctrl+= / Ctrl+- / Ctrl+0'], ['k_settings', 'Ctrl+,']
   ];
 
-  var SEARCH_DECORATIONS = {
+  var SEARCH_MARKS = {
     matchOverviewRuler: '#f6c343', activeMatchColorOverviewRuler: '#ff8c00',
     matchBackground: '#f6c34366', activeMatchBackground: '#ff8c00aa'
   };
+
+  // `colour` (#rrggbbaa) laid over the opaque `background` (#rrggbb), as #rrggbb.
+  function overBackground(colour, background) {
+    var c = /^#([0-9a-f]{6})([0-9a-f]{2})?$/i.exec(colour);
+    var b = /^#([0-9a-f]{6})$/i.exec(background);
+    if (!c || !b) return colour;
+    var alpha = c[2] == null ? 1 : parseInt(c[2], 16) / 255;
+    var out = '#';
+    for (var i = 0; i < 6; i += 2) {
+      var top = parseInt(c[1].slice(i, i + 2), 16);
+      var under = parseInt(b[1].slice(i, i + 2), 16);
+      var v = Math.round(top * alpha + under * (1 - alpha));
+      out += (v < 16 ? '0' : '') + v.toString(16);
+    }
+    return out;
+  }
+
+  // The search add-on's decorations for a pane of the given background. The widget paints
+  // a mark as the cell's own background and drops its transparency, which leaves the
+  // pane's light text on an opaque yellow; so each mark's colour is laid over the
+  // background here, as a translucent mark would show.
+  function searchDecorations(background) {
+    return {
+      matchOverviewRuler: SEARCH_MARKS.matchOverviewRuler,
+      activeMatchColorOverviewRuler: SEARCH_MARKS.activeMatchColorOverviewRuler,
+      matchBackground: overBackground(SEARCH_MARKS.matchBackground, background),
+      activeMatchBackground: overBackground(SEARCH_MARKS.activeMatchBackground, background)
+    };
+  }
 
   // Pasted text must stay text: a bracketed-paste start or end marker inside it would let
   // the rest run as typed commands, so every such marker (7-bit and 8-bit forms) goes.
@@ -162,6 +191,8 @@
         if (typeof ev.preventDefault === 'function') ev.preventDefault();
         return false;
       }
+      // What the input method takes comes back as text (text_input.js).
+      if (ns.takesInputMethodKey(pane, ev)) return false;
       var action = keyAction(ev, {
         isWin: page.isWin, hasSelection: pane.term.hasSelection(), paneCount: pane.tab.panes.length
       });
@@ -221,16 +252,55 @@
       var pane = findPane();
       var q = $('findInput').value;
       if (!pane || !pane.search || !q) return;
-      var opts = { caseSensitive: page.findCase, decorations: SEARCH_DECORATIONS };
+      var opts = { caseSensitive: page.findCase, decorations: searchDecorations(ns.schemeOf(page.cfg).background) };
+      pane.searching = true;
       if (forward) pane.search.findNext(q, opts);
       else pane.search.findPrevious(q, opts);
+      markActiveMatch(pane);
+    }
+
+    function clearActiveMark(pane) {
+      (pane.activeMarks || []).forEach(function (d) { try { d.dispose(); } catch (e) { /* gone */ } });
+      pane.activeMarks = [];
+    }
+
+    // The add-on selects the active match, and the widget paints the selection over every
+    // mark beneath it: the active match gets a mark of its own above the selection, over
+    // the cells the add-on selected, with its ruler mark.
+    function markActiveMatch(pane) {
+      if (pane.closed) return;
+      clearActiveMark(pane);
+      var term = pane.term;
+      var at = pane.searching && term.hasSelection() ? term.getSelectionPosition() : null;
+      if (!at) return;
+      var marks = searchDecorations(ns.schemeOf(page.cfg).background);
+      var buf = term.buffer.active;
+      for (var y = at.start.y; y <= at.end.y; y++) {
+        var from = y === at.start.y ? at.start.x : 0;
+        var to = y === at.end.y ? at.end.x : term.cols;
+        if (to <= from) continue;
+        var marker = term.registerMarker(y - (buf.baseY + buf.cursorY));
+        if (!marker) continue;
+        // The add-on leaves the active match out of the ruler when its line has a mark;
+        // this one spans the ruler, which draws it over the line's other marks.
+        var mark = term.registerDecoration({
+          marker: marker, x: from, width: to - from, backgroundColor: marks.activeMatchBackground, layer: 'top',
+          overviewRulerOptions: y === at.start.y ? { color: marks.activeMatchColorOverviewRuler, position: 'full' } : undefined
+        });
+        pane.activeMarks.push(marker);
+        if (mark) pane.activeMarks.push(mark);
+      }
     }
 
     function hideFind(clearMarks) {
       $('findbar').hidden = true;
       var pane = findPane();
       if (!pane) return;
-      if (clearMarks && pane.search) pane.search.clearDecorations();
+      if (clearMarks && pane.search) {
+        pane.searching = false;
+        clearActiveMark(pane);
+        pane.search.clearDecorations();
+      }
       page.focusPane(pane);
     }
 
@@ -314,10 +384,16 @@
     function tabMenu(tab, x, y) {
       showMenu([
         { label: t('rename'), action: function () {
-          var answer = win.prompt(t('renamePrompt'), page.tabTitle(tab));
-          if (answer == null) return;
-          tab.custom = String(answer).trim();
-          page.renderTabs();
+          // The prompt holds the page until it is answered: the menu's hiding is drawn
+          // first, so it does not stay painted behind the dialog.
+          page.nextFrame().then(page.nextFrame).then(function () {
+            var answer = win.prompt(t('renamePrompt'), page.tabTitle(tab));
+            if (answer != null) {
+              tab.custom = String(answer).trim();
+              page.renderTabs();
+            }
+            focusBack();
+          });
         } },
         { label: t('duplicate'), action: function () {
           var p = tab.focus || tab.panes[0];
@@ -349,6 +425,7 @@
     page.openFind = openFind;
     page.doFind = doFind;
     page.hideFind = hideFind;
+    page.markActiveMatch = markActiveMatch;
     page.hideMenu = hideMenu;
     page.focusBack = focusBack;
     page.paneMenu = paneMenu;
@@ -357,6 +434,8 @@
   }
 
   ns.KEY_LIST = KEY_LIST;
+  ns.overBackground = overBackground;
+  ns.searchDecorations = searchDecorations;
   ns.sanitizePaste = sanitizePaste;
   ns.placeMenu = placeMenu;
   ns.keyAction = keyAction;

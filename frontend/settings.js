@@ -93,7 +93,9 @@
       theme: themeOf(schemeOf(cfg)),
       macOptionIsMeta: true,
       rightClickSelectsWord: false,
-      drawBoldTextInBrightColors: true
+      drawBoldTextInBrightColors: true,
+      // The search marks' ruler, in the scroll bar's place and width.
+      overviewRuler: { width: 14 }
     };
   }
 

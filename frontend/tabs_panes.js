@@ -195,19 +195,28 @@
         var search = new win.SearchAddon.SearchAddon();
         term.loadAddon(search);
         pane.search = search;
+        // The add-on searches again as output comes, and moves its selection with it.
+        search.onDidChangeResults(function () { page.markActiveMatch(pane); });
       }
     }
 
+    // `unparsed` counts what the widget holds that it has not parsed yet: the output a key
+    // typed now would wait behind.
     function writeTerm(pane, text) {
       if (pane.closed) return Promise.resolve();
       if (pacer && text.length >= FLOOD_TEXT) pacer.flood();
       return new Promise(function (resolve) {
-        pane.pending.add(resolve);
-        try {
-          pane.term.write(text, function () { pane.pending.delete(resolve); resolve(); });
-        } catch (e) {
+        function parsed() {
           pane.pending.delete(resolve);
+          pane.unparsed -= text.length;
           resolve();
+        }
+        pane.pending.add(resolve);
+        pane.unparsed += text.length;
+        try {
+          pane.term.write(text, parsed);
+        } catch (e) {
+          parsed();
         }
       });
     }
@@ -255,11 +264,14 @@
     function focusPane(pane) {
       if (!pane || pane.closed) return;
       var tab = pane.tab;
+      var moved = tab.focus !== pane;
       tab.focus = pane;
       tab.panes.forEach(function (p) {
         p.el.classList.toggle('focus', p === pane && tab.panes.length > 1);
       });
       try { pane.term.focus(); } catch (e) { /* disposed */ }
+      // The tab is named after its focused pane.
+      if (moved) renderTabs();
     }
 
     function makePane(tab, shell) {
@@ -279,25 +291,36 @@
       term.open(host);
       var pane = {
         key: ++seq, el: el, term: term, fit: fit, search: null, pty: null, tab: tab,
-        dead: false, title: '', shell: '', closed: false, pending: new Set(), outbox: '', writing: false
+        dead: false, title: '', shell: '', closed: false, pending: new Set(), unparsed: 0, outbox: '', writing: false
       };
       tab.panes.push(pane);
       var addonsIn = loadLateAddons().then(function () { addLateAddons(pane); });
 
-      el.addEventListener('mousedown', function () { focusPane(pane); });
+      el.addEventListener('mousedown', function (ev) {
+        focusPane(pane);
+        // A press on the pane's margin, outside the widget, would take the keyboard away.
+        if (!term.element || !term.element.contains(ev.target)) ev.preventDefault();
+      });
       el.addEventListener('contextmenu', function (ev) {
         ev.preventDefault();
         focusPane(pane);
         if (page.cfg.rightPaste) page.pasteInto(pane);
         else page.paneMenu(pane, ev.clientX, ev.clientY);
       });
-      // Any paste the browser itself delivers goes through the same cleaning.
+      // Any paste the browser itself delivers goes through the same cleaning. A middle
+      // click's paste event carries the clipboard, not the primary selection: the
+      // engine's own insertion that follows it has the selection (text_input.js).
       el.addEventListener('paste', function (ev) {
-        ev.preventDefault();
         ev.stopPropagation();
+        if (ns.isMiddleClickPaste(pane)) return;
+        ev.preventDefault();
         var text = ev.clipboardData ? ev.clipboardData.getData('text/plain') : '';
         if (text) term.paste(ns.sanitizePaste(text));
       }, true);
+      ns.watchTextArea(pane, {
+        send: function (text) { term.input(text, true); },
+        paste: function (text) { term.paste(ns.sanitizePaste(text)); }
+      });
       term.onData(function (data) {
         if (pane.dead) { closePane(pane); return; }
         if (pane.pty != null) sendInput(pane, data);

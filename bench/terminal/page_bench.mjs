@@ -1,8 +1,9 @@
 // The terminal as a user feels it, in the real application on a display: output
 // throughput into the page's widget beside the widget fed the same text directly and
 // beside a VTE terminal (xfce4-terminal) of the same size, the same with the window
-// minimised, echo latency of a typed key beside one page-call round trip, and the memory
-// of the application, its web process and the shells at rest and under a `yes` flood.
+// minimised, Ctrl+C during a `yes` flood until the prompt shows, beside the same in the
+// VTE terminal, echo latency of a typed key beside one page-call round trip, and the
+// memory of the application, its web process and the shells at rest and under a flood.
 // Usage: node bench/terminal/page_bench.mjs [build-dir] [listing-MiB] [keys] [flood-seconds] [rounds]
 // (run it on a display: bench/terminal/run-page.sh does that). Without xfce4-terminal or
 // xdotool the VTE or the minimised rounds are left out. With the WebGL renderer add-on in
@@ -29,6 +30,11 @@ if (!fs.existsSync(program)) {
 const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const HAVE_VTE = has('xfce4-terminal');
 const HAVE_XDOTOOL = has('xdotool');
+// The interrupt rounds' probe, built with the benchmarks.
+const PROBE = path.resolve(buildDir, 'bench', 'bench-terminal-interrupt-probe');
+const HAVE_PROBE = HAVE_XDOTOOL && fs.existsSync(PROBE);
+// How long `yes` runs before Ctrl+C.
+const INTERRUPT_AFTER_MS = 3000;
 const repo = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const webglFile = path.join(repo, 'node_modules/@xterm/addon-webgl/lib/addon-webgl.js');
 const WEBGL = fs.existsSync(webglFile) ? fs.readFileSync(webglFile, 'utf8') : null;
@@ -304,6 +310,49 @@ async function main() {
     rounds.push(r);
   }
 
+  // Ctrl+C after `yes` has run for a while, pressed through the X server, until the
+  // prompt is on the screen: in the pane and in a VTE terminal of the same size and font,
+  // round after round. Both run /bin/sh with a prompt that starts with a block of one
+  // colour, which the probe looks for in the window's pixels.
+  const interrupts = { pane: [], vte: [] };
+  if (HAVE_PROBE && windowId) {
+    const ps1 = `PS1="$(printf '\\033[48;2;255;0;255m      \\033[0m$ ')"`;
+    const probe = (win) => {
+      const r = spawnSync(PROBE, [win, 'ff00ff', '5000'], { encoding: 'utf8', timeout: 20000 });
+      return r.status === 0 ? Number(r.stdout.trim()) : NaN;
+    };
+    let vteWindow = null;
+    let vte = null;
+    if (HAVE_VTE) {
+      const before = new Set(xdo('search', '--onlyvisible', '--class', 'xfce4-terminal').stdout.trim().split('\n').filter(Boolean));
+      vte = spawn('xfce4-terminal', ['--disable-server', `--geometry=${size.cols}x${size.rows}`,
+        `--font=DejaVu Sans Mono ${size.px * 0.75}`, '-x', 'sh', '-c', `${ps1}; export PS1; exec sh -i`],
+      { env: { ...env, LANG: 'C.UTF-8', LC_ALL: '' }, stdio: 'ignore' });
+      for (let i = 0; i < 200 && !vteWindow; i++) {
+        await sleep(50);
+        const now = xdo('search', '--onlyvisible', '--class', 'xfce4-terminal').stdout.trim().split('\n').filter(Boolean);
+        vteWindow = now.find((w) => !before.has(w)) || null;
+      }
+    }
+    await evalPage(PRELUDE + `await send(${JSON.stringify(ps1 + '\r')}); return true;`);
+    for (let round = 0; round < ROUNDS; round++) {
+      xdo('windowactivate', '--sync', windowId);
+      await evalPage(PRELUDE + `T.focusPane(pane); await send('clear; yes\\r'); return true;`);
+      await sleep(INTERRUPT_AFTER_MS);
+      interrupts.pane.push(probe(windowId));
+      await waitTrue(PRELUDE + 'return /[$] *$/.test(T.text(pane));', 10000);
+      if (vteWindow) {
+        xdo('windowactivate', '--sync', vteWindow);
+        xdo('type', '--delay', '5', 'clear; yes\n');
+        await sleep(INTERRUPT_AFTER_MS);
+        interrupts.vte.push(probe(vteWindow));
+        await sleep(500);
+      }
+    }
+    if (vte) vte.kill('SIGTERM');
+    xdo('windowactivate', '--sync', windowId);
+  }
+
   // Echo: a key typed into the widget until its echo is parsed, the terminal's own echo
   // on and a reader that discards the input.
   await evalPage(PRELUDE + `await send('stty echo -icanon; cat > /dev/null\\r'); await new Promise((r) => setTimeout(r, 300)); return true;`);
@@ -388,6 +437,19 @@ async function main() {
     console.log(`minimised against visible per round: ${mins.map((x) => x.toFixed(3)).join(', ')} (goal at least 0.5 in every round: ${ok(mins.every((x) => x >= 0.5))})`);
   } else {
     console.log('minimised rounds: xdotool is not installed');
+  }
+  if (interrupts.pane.length) {
+    const list = (v) => v.map((x) => (isNaN(x) ? 'none' : x.toFixed(1))).join(', ');
+    const med = (v) => pct(v.filter((x) => !isNaN(x)), 50);
+    let line = `Ctrl+C after ${INTERRUPT_AFTER_MS / 1000} s of yes until the prompt is on the screen, per round: pane ${list(interrupts.pane)} ms`;
+    if (interrupts.vte.length) line += `; VTE (xfce4-terminal) ${list(interrupts.vte)} ms`;
+    console.log(line);
+    const pane = med(interrupts.pane);
+    let verdict = `Ctrl+C during a flood, median of ${interrupts.pane.length}: pane ${pane.toFixed(1)} ms`;
+    if (interrupts.vte.length) verdict += ` beside VTE ${med(interrupts.vte).toFixed(1)} ms`;
+    console.log(verdict + ` (goal within 150 ms: ${ok(pane <= 150 && interrupts.pane.every((x) => !isNaN(x)))})`);
+  } else {
+    console.log('interrupt rounds: need xdotool and bench-terminal-interrupt-probe (cmake --build ' + buildDir + ')');
   }
   const grew = (peakOf('app') - beforeFlood.roles.app) / 1024;
   const kept = (afterFlood.roles.app - beforeFlood.roles.app) / 1024;

@@ -156,6 +156,8 @@ void register_schemes(AppCore* core);
 void run_builtin_command(AppCore* core, CommandCall call, const std::string& module, const std::string& command);
 // Window events from GTK.
 void connect_window_signals(AppCore* core, WindowEntry* entry);
+// A page's alert, confirm and prompt as dialogs titled like the page's window.
+void connect_script_dialogs(WebKitWebView* webview);
 
 // Whether an address is a page of the application's own (the embedded files).
 bool is_own_page_address(const char* uri);

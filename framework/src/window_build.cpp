@@ -148,6 +148,7 @@ Result<Window> AppCore::build_window(WindowSpec wanted) {
     m_labels.push_back(wanted.label);
   }
   connect_window_signals(this, raw);
+  connect_script_dialogs(webview);
 
   webkit_web_view_load_uri(webview, page_address(wanted.url).c_str());
   if (wanted.visible) {

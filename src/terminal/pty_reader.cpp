@@ -89,13 +89,14 @@ void PtySession::take_kill_request(ReaderLoop& loop) {
   announce_exit(loop);
 }
 
-// Reading stops while too much output waits for the receiver, and starts again once
-// enough of it was delivered.
+// Reading stops while more output waits for the receiver than it takes in within its
+// budget's time, and starts again once half of that is left.
 void PtySession::update_flow_control(ReaderLoop& loop) {
   size_t backlog = m_backlog.load();
   size_t backlog_events = m_backlog_events.load();
-  if (loop.paused && backlog <= kBacklogResume && backlog_events <= kEventsResume) loop.paused = false;
-  if (!loop.paused && (backlog >= kBacklogPause || backlog_events >= kEventsPause)) loop.paused = true;
+  size_t budget = m_pace.budget();
+  if (loop.paused && backlog <= budget / 2 && backlog_events <= kEventsResume) loop.paused = false;
+  if (!loop.paused && (backlog >= budget || backlog_events >= kEventsPause)) loop.paused = true;
 }
 
 // Gathered output goes once the receiver has taken in all it had, or at its deadline.
@@ -182,7 +183,7 @@ void PtySession::send_gathered(ReaderLoop& loop) {
 // The text counts against the backlog until the receiver reports it delivered.
 void PtySession::emit_text(std::string text) {
   size_t bytes = text.size();
-  m_backlog += bytes;
+  m_pace.emitted(m_backlog.fetch_add(bytes), ReaderLoop::Clock::now());
   ++m_backlog_events;
   std::weak_ptr<PtySession> weak = weak_from_this();
   auto on_delivered = [weak, bytes] {

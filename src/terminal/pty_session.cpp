@@ -137,10 +137,10 @@ void PtySession::reader_ended() {
 void PtySession::delivered(size_t bytes) {
   size_t before = m_backlog.fetch_sub(bytes);
   size_t events_before = m_backlog_events.fetch_sub(1);
+  m_pace.delivered(bytes, before - bytes, std::chrono::steady_clock::now());
   // The reader waits for these moments: reading may go on, or what it gathered may go.
-  if ((before > kBacklogResume && before - bytes <= kBacklogResume) || events_before == kEventsResume + 1 ||
-      events_before == 1)
-    wake();
+  size_t resume = m_pace.budget() / 2;
+  if ((before > resume && before - bytes <= resume) || events_before == kEventsResume + 1 || events_before == 1) wake();
 }
 
 }  // namespace orvel::terminal

@@ -17,6 +17,7 @@
 #include "orvel/base/process.h"
 #include "orvel/base/result.h"
 #include "orvel/base/unique_fd.h"
+#include "terminal/output_pace.h"
 #include "terminal/pty_event_sink.h"
 #include "terminal/spawn_options.h"
 
@@ -24,11 +25,11 @@ namespace orvel::terminal {
 
 // One read never takes more than this.
 inline constexpr size_t kReadChunk = 16384;
-// Output emitted but not yet delivered above which reading stops, and below which it
-// starts again. The kernel's pty buffer then holds the producer back.
-inline constexpr size_t kBacklogPause = 2 * 1024 * 1024;
-inline constexpr size_t kBacklogResume = kBacklogPause / 2;
-// The same for the number of undelivered events.
+// Output emitted but not yet delivered is kept within the receiver's budget
+// (output_pace.h): reading stops at the budget and starts again at half of it. The
+// kernel's pty buffer then holds the producer back, and an interrupt typed meanwhile
+// empties it.
+// The same for the number of undelivered events:
 inline constexpr size_t kEventsPause = 256;
 inline constexpr size_t kEventsResume = kEventsPause / 2;
 // While the receiver keeps up (nothing emitted is still undelivered), each read goes out
@@ -121,6 +122,7 @@ class PtySession : public std::enable_shared_from_this<PtySession> {
   std::atomic<bool> m_kill_requested{false};
   std::atomic<size_t> m_backlog{0};         // bytes emitted, not yet delivered
   std::atomic<size_t> m_backlog_events{0};  // events emitted, not yet delivered
+  OutputPace m_pace;                        // how many bytes may be undelivered
 };
 
 }  // namespace orvel::terminal

@@ -1,9 +1,12 @@
 // The terminal's own commands as a user gives them with the keyboard and the pointer:
-// zoom, search in the output, copy and paste through the desktop clipboard (with a paste
+// zoom, search in the output and its marks, copy and paste through the desktop clipboard (with a paste
 // that tries to end the bracketed paste early), links that are copied and never opened,
 // and settings that are still there after a restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 
 #include "terminal_support.h"
@@ -106,6 +109,97 @@ TEST_F(TerminalFeatures, SearchFindsTextInTheOutput) {
                       3s));
   run_line("echo found-$((6*6))");
   EXPECT_TRUE(wait_line(app(), "found-36")) << text(app());
+}
+
+// `colour` (#rrggbbaa) as it shows over the opaque `under` (#rrggbb).
+std::array<int, 3> over(const std::string& colour, const std::string& under) {
+  auto byte = [](const std::string& s, size_t at) { return std::stoi(s.substr(at, 2), nullptr, 16); };
+  double alpha = byte(colour, 7) / 255.0;
+  std::array<int, 3> out{};
+  for (int i = 0; i < 3; ++i)
+    out[i] = static_cast<int>(std::lround(byte(colour, 1 + 2 * i) * alpha + byte(under, 1 + 2 * i) * (1 - alpha)));
+  return out;
+}
+
+// The WCAG contrast ratio of two colours.
+double contrast(const std::array<int, 3>& a, const std::array<int, 3>& b) {
+  auto luminance = [](const std::array<int, 3>& c) {
+    double l[3];
+    for (int i = 0; i < 3; ++i) {
+      double v = c[i] / 255.0;
+      l[i] = v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * l[0] + 0.7152 * l[1] + 0.0722 * l[2];
+  };
+  double x = luminance(a), y = luminance(b);
+  return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST_F(TerminalFeatures, SearchMarksShowInTheirColoursAndInTheRuler) {
+  key("ctrl+l");
+  run_line("clear; echo mark-one; echo mark-two; echo mark-three");
+  ASSERT_TRUE(wait_line(app(), "mark-three")) << text(app());
+  key("ctrl+shift+f");
+  ASSERT_TRUE(app().wait_true("return document.activeElement === document.getElementById('findInput');", 3s));
+  type("mark-t");
+  ASSERT_TRUE(app().wait_true("return " + kFocus + ".term.getSelection() === 'mark-t';", 3s));
+  // Each cell of the output lines as drawn: its text, background and colour.
+  const std::string cells =
+      "const p = " + kFocus +
+      "; const out = {};"
+      " for (const row of p.el.querySelectorAll('.xterm-rows > div')) { const line = row.textContent.trimEnd();"
+      "   if (!/^mark-t/.test(line)) continue;"
+      "   out[line] = [...row.querySelectorAll('span')].filter((s) => s.textContent.trim()).slice(0, 6).map((s) => {"
+      "     const c = (v) => v.match(/\\d+/g).slice(0, 3).map(Number);"
+      "     const cs = getComputedStyle(s); return [c(cs.backgroundColor), c(cs.color)]; }); }"
+      " return out;";
+  // Scheme "campbell": background #0c0c0c.
+  const auto match = over("#f6c34366", "#0c0c0c");
+  const auto active = over("#ff8c00aa", "#0c0c0c");
+  auto drawn = app().eval(cells);
+  ASSERT_TRUE(drawn.contains("mark-two") && drawn.contains("mark-three")) << drawn;
+  // Searching forwards from the end, the active match is the first one after the top.
+  auto first_bg = [&](const std::string& line) { return drawn[line][0][0].get<std::array<int, 3>>(); };
+  const std::string active_line = first_bg("mark-two") == active ? "mark-two" : "mark-three";
+  const std::string other_line = active_line == "mark-two" ? "mark-three" : "mark-two";
+  for (const auto& [line, want] : {std::pair{active_line, active}, std::pair{other_line, match}}) {
+    SCOPED_TRACE(line);
+    auto row = drawn[line];
+    ASSERT_EQ(row.size(), 6u) << drawn;
+    for (const auto& cell : row) {
+      const auto background = cell[0].get<std::array<int, 3>>();
+      const auto foreground = cell[1].get<std::array<int, 3>>();
+      EXPECT_EQ(background, want) << drawn;
+      // The text stays readable on its mark (on an opaque yellow it was about 1:1).
+      EXPECT_GE(contrast(background, foreground), 2.5) << cell;
+    }
+  }
+  // The ruler beside the scroll bar marks both, the active one in its own colour.
+  const std::string ruler =
+      "const c = " + kFocus +
+      ".el.querySelector('.xterm-decoration-overview-ruler'); if (!c) return [];"
+      " const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; const seen = new Set();"
+      " for (let i = 0; i < d.length; i += 4) if (d[i + 3] === 255) seen.add('#' + [d[i], d[i + 1], d[i + 2]]"
+      "   .map((v) => v.toString(16).padStart(2, '0')).join('')); return [...seen];";
+  EXPECT_TRUE(app().wait_true("const seen = (() => { " + ruler +
+                                  " })();"
+                                  " return seen.includes('#f6c343') && seen.includes('#ff8c00');",
+                              3s))
+      << app().eval(ruler);
+
+  // The next match becomes the active one; closing the bar takes the marks away.
+  key("Return");
+  std::this_thread::sleep_for(300ms);
+  drawn = app().eval(cells);
+  EXPECT_EQ(first_bg(other_line), active) << drawn;
+  EXPECT_EQ(first_bg(active_line), match) << drawn;
+  click(app(), "#findClose");
+  ASSERT_TRUE(app().wait_true("return document.getElementById('findbar').hidden;", 3s));
+  std::this_thread::sleep_for(200ms);
+  drawn = app().eval(cells);
+  EXPECT_NE(first_bg("mark-two"), match) << drawn;
+  EXPECT_NE(first_bg("mark-two"), active) << drawn;
+  EXPECT_NE(first_bg("mark-three"), active) << drawn;
 }
 
 TEST_F(TerminalFeatures, CopyAndPasteThroughTheDesktopClipboard) {

@@ -1,10 +1,13 @@
 // Where a user's keys and text go: the settings sheet and the menus hold the keyboard and
 // give it back to the pane, keys the engine would take for itself reach the program,
-// and text written to a shell that does not read waits for it instead of being taken
-// on trust.
+// text that comes through the input method (dead keys, characters the keyboard map does
+// not hold, compositions) arrives exactly once, and text written to a shell that does not
+// read waits for it instead of being taken on trust.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "terminal_support.h"
 
@@ -126,6 +129,121 @@ TEST_F(TerminalInput, AWriteToAShellThatDoesNotReadWaitsAndFailsWhenTheSessionEn
   // The session ends before the program read: the write is told so.
   EXPECT_EQ(call(app(), "pty_kill", {{"id", id}}), (json{{"ok", nullptr}}));
   EXPECT_EQ(app().eval("return await window.__big;"), (json{{"err", "Input/output error (os error 5)"}}));
+}
+
+// The bytes of `text` as lower-case hex, two digits each.
+std::string hex(const std::string& text) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : text) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Starts a reader of one line that prints the line's bytes as hex, prefixed by "hex:".
+void read_one_line(e2e::App& app) {
+  run_line("IFS= read -r l; printf 'hex:%s\\n' \"$(printf '%s' \"$l\" | od -An -tx1 | tr -d ' \\n')\"");
+  std::this_thread::sleep_for(200ms);
+  ASSERT_FALSE(app.eval("return window.__ovTerm.cur.focus.dead;").get<bool>());
+}
+
+TEST_F(TerminalInput, TextTheInputMethodDeliversArrivesExactlyOnce) {
+  // xdotool types what the keyboard map lacks by mapping a spare key to it: the engine
+  // then delivers it through its input method, as it does for dead keys and for the
+  // keysyms of text expanders.
+  struct Case {
+    const char* what;
+    std::function<void()> enter;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"typed text with letters, CJK and an emoji",
+       [] { type("A \xc3\xa4\xc3\xb6\xc3\xbc \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80 B"); },
+       "A \xc3\xa4\xc3\xb6\xc3\xbc \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80 B"},
+      {"dead keys", [] { key("dead_diaeresis a dead_acute e space dead_circumflex o"); }, "\xc3\xa4\xc3\xa9 \xc3\xb4"},
+      {"emoji between plain keys", [] { type("x\xf0\x9f\x98\x80y\xf0\x9f\x8e\x89z"); },
+       "x\xf0\x9f\x98\x80y\xf0\x9f\x8e\x89z"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    read_one_line(app());
+    c.enter();
+    key("Return");
+    EXPECT_TRUE(wait_line(app(), "hex:" + hex(c.expected))) << text(app());
+    ASSERT_TRUE(wait_prompt(app()));
+  }
+}
+
+// Drives the engine's composition events in the page, as an input method makes them:
+// `steps` are the texts shown while composing, then the commit in one of the engine's two
+// shapes, or a cancel.
+std::string compose_script(const std::vector<std::string>& steps, const std::string& commit, const std::string& shape) {
+  json preedits = steps;
+  return "const ta = window.__ovTerm.cur.focus.term.textarea; ta.focus();"
+         " const pause = () => new Promise((r) => setTimeout(r, 30));"
+         " const key = () => { const e = new KeyboardEvent('keydown', {key: 'Process', bubbles: true, cancelable: "
+         "true});"
+         "   Object.defineProperty(e, 'keyCode', {get: () => 229}); ta.dispatchEvent(e); };"
+         " const fire = (type, init) => ta.dispatchEvent(type.startsWith('composition')"
+         "   ? new CompositionEvent(type, Object.assign({bubbles: true}, init))"
+         "   : new InputEvent(type, Object.assign({bubbles: true}, init)));"
+         " const base = ta.value; const preedits = " +
+         preedits.dump() + "; const commit = " + js_str(commit) + "; const shape = " + js_str(shape) +
+         "; const seen = [];"
+         " key(); fire('compositionstart', {data: ''});"
+         " for (const p of preedits) { key(); fire('compositionupdate', {data: p}); ta.value = base + p;"
+         "   fire('input', {inputType: 'insertCompositionText', data: p, isComposing: true}); await pause();"
+         "   const shown = window.__ovTerm.cur.focus.el.querySelector('.preedit'); seen.push(shown ? shown.textContent "
+         ": null); }"
+         " key();"
+         " if (shape === 'engine') {"
+         "   ta.value = base; fire('input', {inputType: 'deleteCompositionText', isComposing: true});"
+         "   fire('compositionend', {data: ''}); await pause();"
+         "   ta.value = base + commit; fire('input', {inputType: 'insertFromComposition', data: commit});"
+         "   fire('compositionend', {data: commit});"
+         " } else if (shape === 'plain') {"
+         "   ta.value = base + commit; fire('input', {inputType: 'insertCompositionText', data: commit, isComposing: "
+         "true});"
+         "   fire('compositionend', {data: commit});"
+         " } else { ta.value = base; fire('input', {inputType: 'deleteCompositionText', isComposing: true});"
+         "   fire('compositionend', {data: ''}); }"
+         " await pause(); return seen;";
+}
+
+TEST_F(TerminalInput, AnInputMethodsCompositionArrivesOnceWhenCommitted) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;
+    std::string commit, shape, expected;
+  };
+  const Case cases[] = {
+      {"the engine's commit",
+       {"n", "\xe3\x81\xab", "\xe3\x81\xab\xe3\x81\xbb"},
+       "\xe6\x97\xa5\xe6\x9c\xac",
+       "engine",
+       "before \xe6\x97\xa5\xe6\x9c\xac"},
+      {"a commit in the composition's last text",
+       {"s", "\xed\x95\x9c"},
+       "\xed\x95\x9c",
+       "plain",
+       "before \xed\x95\x9c"},
+      {"a cancelled composition", {"x", "xy"}, "", "cancel", "before "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    read_one_line(app());
+    type("before ");
+    std::this_thread::sleep_for(100ms);
+    auto shown = app().eval(compose_script(c.steps, c.commit, c.shape));
+    // What is being composed shows over the cursor until it is committed.
+    EXPECT_EQ(shown, json(c.steps));
+    EXPECT_EQ(app().eval("return !!document.querySelector('.preedit');"), false) << "the composition stayed shown";
+    key("Return");
+    EXPECT_TRUE(wait_line(app(), "hex:" + hex(c.expected))) << text(app());
+    ASSERT_TRUE(wait_prompt(app()));
+  }
 }
 
 }  // namespace

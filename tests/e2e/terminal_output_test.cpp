@@ -1,5 +1,6 @@
 // Large output through a pane: it arrives whole, in order, and the application keeps no
-// copy of what it has passed on to the page.
+// copy of what it has passed on to the page; while it floods, what waits for the widget
+// stays small, so an interrupt and the prompt after it are not queued behind it.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,4 +53,36 @@ TEST(TerminalOutput, AHundredMegabytesArriveWholeAndLeaveNothingBehind) {
   EXPECT_LT(after - before, 40) << "before " << before << " MB, after " << after << " MB";
 }
 
+TEST(TerminalOutput, WhileOutputFloodsLittleWaitsForTheWidgetAndNothingIsLost) {
+  e2e::App app(bash());
+  wait_ready(app);
+  // The most output the widget held unparsed at any moment, sampled while `yes` runs.
+  app.eval("const p = " + kFocus +
+           "; window.__most = 0; window.__watch = setInterval(() => {"
+           " window.__most = Math.max(window.__most, p.unparsed); }, 5); return true;");
+  run_line("yes");
+  std::this_thread::sleep_for(3s);
+  key("ctrl+c");
+  ASSERT_TRUE(wait_prompt(app, 15s)) << text(app).substr(0, 400);
+  auto most = app.eval("clearInterval(window.__watch); return window.__most;").get<double>();
+  EXPECT_GT(most, 0) << "the flood never reached the widget";
+  // What the widget takes in within a few frames, not the megabytes it took seconds to
+  // work through.
+  EXPECT_LE(most, 1024 * 1024) << "the widget had " << most << " bytes in hand";
+
+  // After the flood every byte still arrives, in order: all of seq's output is in what the
+  // pane was sent.
+  app.eval("const id = " + kFocus +
+           ".pty; window.__got = []; await window.__OV_API__.listen('pty-data', (ev) => {"
+           " if (ev.payload.id === id) window.__got.push(ev.payload.data); }); return true;");
+  run_line("seq 1 300000; echo seq-end-$((1+1))");
+  ASSERT_TRUE(wait_line(app, "seq-end-2", 60s)) << text(app).substr(0, 400);
+  auto whole = app.eval(
+      "const got = window.__got.join(''); let want = ''; for (let i = 1; i <= 300000; i++) want += i + '\\r\\n';"
+      " const at = got.indexOf('\\r1\\r\\n2\\r\\n'); const seen = at < 0 ? '' : got.substr(at + 1, want.length);"
+      " let i = 0; while (i < seen.length && seen[i] === want[i]) i++;"
+      " return {whole: seen === want, agree: i, got: got.length, want: want.length, near: "
+      "JSON.stringify(seen.substr(i, 40))};");
+  EXPECT_EQ(whole["whole"], true) << whole;
+}
 }  // namespace

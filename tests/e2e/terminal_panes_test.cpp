@@ -1,8 +1,10 @@
 // Tabs and split panes driven from the keyboard and the pointer: side-by-side and stacked
 // splits of at most four panes, each with its own shell; moving between panes and tabs;
-// closing a pane, a tab and the last tab.
+// closing a pane, a tab and the last tab; the tab's title, clicks in the tab bar, and
+// renaming a tab in a dialog of the window.
 #include <gtest/gtest.h>
 
+#include "eventually.h"
 #include "terminal_support.h"
 
 namespace {
@@ -147,6 +149,143 @@ TEST(TerminalPanes, SplitsTabsAndClosing) {
   ASSERT_TRUE(wait_prompt(app));
   run_line("echo fresh-$((4+4))");
   EXPECT_TRUE(wait_line(app, "fresh-8")) << text(app);
+}
+
+// The title in the strip of the current tab.
+const std::string kStripTitle = "document.querySelector('#tabs .tab.on .tl').textContent";
+std::string strip_title(e2e::App& app) { return app.eval("return " + kStripTitle + ";").get<std::string>(); }
+// Waits until the strip reads `title` for the current tab.
+bool strip_reads(e2e::App& app, const std::string& title) {
+  return app.wait_true("return " + kStripTitle + " === " + js_str(title) + ";", 5s);
+}
+
+TEST(TerminalPanes, TheTabIsNamedAfterItsFocusedPane) {
+  e2e::App app(bash());
+  wait_ready(app);
+  run_line("printf '\\033]0;title-a\\007'");
+  ASSERT_TRUE(strip_reads(app, "title-a"));
+  key("alt+shift+d");
+  ASSERT_TRUE(app.wait_true("return window.__ovTerm.cur.panes.length === 2;", 5s));
+  ASSERT_TRUE(all_prompts(app));
+  run_line("printf '\\033]0;title-b\\007'");
+  ASSERT_TRUE(strip_reads(app, "title-b")) << strip_title(app);
+
+  // The keyboard and the pointer both move the focus, and the title follows it.
+  key("alt+Left");
+  ASSERT_TRUE(app.wait_true("const t = window.__ovTerm.cur; return t.panes.indexOf(t.focus) === 0;", 3s));
+  EXPECT_TRUE(strip_reads(app, "title-a")) << strip_title(app);
+  click_element(app, pane(0, 1) + ".el");
+  ASSERT_TRUE(app.wait_true("const t = window.__ovTerm.cur; return t.panes.indexOf(t.focus) === 1;", 3s));
+  EXPECT_TRUE(strip_reads(app, "title-b")) << strip_title(app);
+}
+
+TEST(TerminalPanes, AClickInTheTabBarLeavesTheKeyboardInThePane) {
+  e2e::App app(bash());
+  wait_ready(app);
+  key("ctrl+shift+t");
+  ASSERT_TRUE(app.wait_true("return window.__ovTerm.tabs.length === 2;", 5s));
+  ASSERT_TRUE(wait_prompt(app));
+  key("ctrl+shift+t");
+  ASSERT_TRUE(app.wait_true("return window.__ovTerm.tabs.length === 3;", 5s));
+  ASSERT_TRUE(wait_prompt(app));
+
+  // The empty space of the bar, the pane's margin, then the close box of a tab that is
+  // not the current one. Each is a point of the page.
+  struct Step {
+    const char* what;
+    std::string point;
+  };
+  const Step steps[] = {
+      {"the bar's empty space",
+       "const g = document.querySelector('#tabbar .grow').getBoundingClientRect();"
+       " const b = document.getElementById('tabbar').getBoundingClientRect();"
+       " return [g.left + g.width / 2, b.top + b.height / 2];"},
+      {"the pane's margin",
+       "const r = window.__ovTerm.cur.focus.el.getBoundingClientRect(); return [r.left + 3, r.top + 3];"},
+      {"the close box of another tab",
+       "const r = document.querySelector('#tabs .tab:not(.on) .tx').getBoundingClientRect();"
+       " return [r.left + r.width / 2, r.top + r.height / 2];"},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    auto [ox, oy] = page_origin(app);
+    auto at = app.eval(step.point);
+    e2e::run_capture({"xdotool", "mousemove", std::to_string(ox + static_cast<int>(at[0].get<double>())),
+                      std::to_string(oy + static_cast<int>(at[1].get<double>())), "click", "1"});
+    EXPECT_TRUE(app.wait_true("return " + kPaneHasKeyboard + ";", 3s))
+        << app.eval("return document.activeElement.outerHTML.slice(0, 80);");
+    const std::string tag = "typed-" + std::to_string(++n);
+    run_line("echo " + tag + "-$((6*7))");
+    EXPECT_TRUE(wait_line(app, tag + "-42")) << text(app);
+  }
+  ASSERT_TRUE(app.wait_true("return window.__ovTerm.tabs.length === 2;", 3s));
+
+  // The terminal's own keys work at once as well.
+  auto before = app.eval("return window.__ovTerm.tabs.indexOf(window.__ovTerm.cur);");
+  key("ctrl+Tab");
+  EXPECT_TRUE(app.wait_true("return window.__ovTerm.tabs.indexOf(window.__ovTerm.cur) !== " + before.dump() + ";", 3s));
+  key("ctrl+shift+w");
+  EXPECT_TRUE(app.wait_true("return window.__ovTerm.tabs.length === 1;", 3s));
+}
+
+TEST(TerminalPanes, RenameAsksInADialogOfTheWindowOnceTheMenuHasGone) {
+  e2e::App app(bash());
+  wait_ready(app);
+  const std::string main_window = active_window();
+  const std::string main_title = e2e::run_capture({"xdotool", "getwindowname", main_window});
+  ASSERT_FALSE(main_title.empty());
+
+  click(app, "#tabs .tab.on .tl", 3);
+  ASSERT_TRUE(app.wait_true("return !document.getElementById('menu').hidden;", 3s));
+  // A point of the menu over the pane, away from where the dialog will be: the window's
+  // middle.
+  auto [ox, oy] = page_origin(app);
+  auto at = app.eval(
+      "const m = document.getElementById('menu').getBoundingClientRect();"
+      " const s = document.getElementById('stage').getBoundingClientRect();"
+      " return [m.left + 12, Math.max(m.top, s.top) + 12];");
+  const int x = ox + static_cast<int>(at[0].get<double>());
+  const int y = oy + static_cast<int>(at[1].get<double>());
+  const auto menu_colour = screen_pixel(x, y);
+
+  click_element(app,
+                "[...document.querySelectorAll('#menu button')].find((b) => b.querySelector('.ml').textContent === "
+                "'Rename tab')");
+  std::string dialog;
+  ASSERT_TRUE(e2e::eventually(
+      [&] {
+        dialog = active_window();
+        return !dialog.empty() && dialog != main_window;
+      },
+      5s))
+      << "no dialog took the keyboard";
+  EXPECT_EQ(e2e::run_capture({"xdotool", "getwindowname", dialog}), main_title);
+  // Behind the dialog the pane shows again where the menu was.
+  std::this_thread::sleep_for(300ms);
+  const auto behind = screen_pixel(x, y);
+  EXPECT_NE(behind, menu_colour) << "the menu is still painted behind the dialog";
+
+  key("ctrl+a");
+  type("  build logs  ");
+  key("Return");
+  EXPECT_TRUE(app.wait_true("return window.__ovTerm.cur.custom === 'build logs';", 5s));
+  EXPECT_EQ(strip_title(app), "build logs");
+  EXPECT_TRUE(app.wait_true("return " + kPaneHasKeyboard + ";", 3s));
+  run_line("echo renamed-$((3*3))");
+  EXPECT_TRUE(wait_line(app, "renamed-9")) << text(app);
+
+  // Cancelled, the name stays.
+  click(app, "#tabs .tab.on .tl", 3);
+  ASSERT_TRUE(app.wait_true("return !document.getElementById('menu').hidden;", 3s));
+  click_element(app,
+                "[...document.querySelectorAll('#menu button')].find((b) => b.querySelector('.ml').textContent === "
+                "'Rename tab')");
+  ASSERT_TRUE(e2e::eventually([&] { return active_window() != main_window; }, 5s));
+  type("other");
+  key("Escape");
+  ASSERT_TRUE(e2e::eventually([&] { return active_window() == main_window; }, 5s));
+  EXPECT_EQ(app.eval("return window.__ovTerm.cur.custom;"), "build logs");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -59,13 +60,16 @@ inline void run_line(const std::string& line) {
   key("Return");
 }
 
-// What the CLIPBOARD selection holds as text ("" when nobody owns it).
-inline std::string clipboard() { return run_capture({"timeout", "5", "xclip", "-o", "-selection", "clipboard"}); }
+// What the CLIPBOARD selection (or `selection`) holds as text ("" when nobody owns it).
+inline std::string clipboard(const std::string& selection = "clipboard") {
+  return run_capture({"timeout", "5", "xclip", "-o", "-selection", selection});
+}
 
-// Puts `text` on the CLIPBOARD selection, offered in the one form `target` the way a
-// desktop program offers it; xclip stays behind to serve it until another owner takes
+// Puts `text` on the CLIPBOARD selection (or `selection`), offered in the one form
+// `target` the way a desktop program offers it; xclip stays behind to serve it until another owner takes
 // over. STRING is Latin-1 text; the other forms are UTF-8.
-inline void set_clipboard(const std::string& text, const std::string& target = "text/plain;charset=utf-8") {
+inline void set_clipboard(const std::string& text, const std::string& target = "text/plain;charset=utf-8",
+                          const std::string& selection = "clipboard") {
   int in[2];
   ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
   posix_spawn_file_actions_t actions;
@@ -73,7 +77,7 @@ inline void set_clipboard(const std::string& text, const std::string& target = "
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args{"xclip", "-i", "-selection", "clipboard", "-t", target};
+  std::vector<std::string> args{"xclip", "-i", "-selection", selection, "-t", target};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -87,7 +91,7 @@ inline void set_clipboard(const std::string& text, const std::string& target = "
   int status = 0;
   waitpid(pid, &status, 0);  // the parent exits once its background child owns the selection
   auto offered = [&] {
-    return run_capture({"timeout", "5", "xclip", "-o", "-selection", "clipboard", "-t", target}) == text;
+    return run_capture({"timeout", "5", "xclip", "-o", "-selection", selection, "-t", target}) == text;
   };
   for (int i = 0; i < 100 && !offered(); ++i) std::this_thread::sleep_for(20ms);
   ASSERT_TRUE(offered()) << "xclip does not offer the text as " << target;
@@ -178,6 +182,9 @@ inline void resize_window(const std::string& window, int width, int height) {
   run_capture({"wmctrl", "-i", "-r", window, "-b", "remove,maximized_vert,maximized_horz"});
   run_capture({"xdotool", "windowsize", "--sync", window, std::to_string(width), std::to_string(height)});
 }
+
+// The colour of the screen's point (x, y), as {red, green, blue} (terminal_screen.cpp).
+std::array<int, 3> screen_pixel(int x, int y);
 
 // Whether the keyboard is in the focused pane's widget.
 inline const std::string kPaneHasKeyboard =

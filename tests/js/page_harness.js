@@ -89,6 +89,7 @@ function fakeWidget(log) {
       findNext(q, o) { this.calls.push(['next', q, o]); return true; }
       findPrevious(q, o) { this.calls.push(['prev', q, o]); return true; }
       clearDecorations() { this.calls.push(['clear']); }
+      onDidChangeResults(f) { this.resultsChanged = f; return { dispose() {} }; }
     }
   };
   const WebLinksAddon = {

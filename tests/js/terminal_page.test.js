@@ -4,7 +4,7 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startPage, tick, sleep } = require('./page_harness');
+const { startPage, tick, sleep, Event } = require('./page_harness');
 
 const SHELLS = { shells: [{ id: 'bash', name: 'bash', path: '/bin/bash' }, { id: 'zsh', name: 'zsh', path: '/bin/zsh' }] };
 
@@ -230,7 +230,7 @@ test('paste: the engine\'s paste is used first, the asynchronous clipboard only 
   assert.deepEqual(term.pasted, ['from-enginex', 'from-async']);
 });
 
-test('keys the engine would take go to the program; composition is left alone', async () => {
+test('keys the engine would take go to the program; the input method keeps its own keys', async () => {
   const page = await started({ bootLang: 'en' });
   page.spawns[0].resolve();
   await page.until(() => page.ov.cur.panes[0].pty === 1, 'the session');
@@ -243,11 +243,57 @@ test('keys the engine would take go to the program; composition is left alone', 
   }
   await page.until(() => page.calls('pty_write').map((a) => a.data).join('') === '\x1f.;', 'the writes');
   const before = term.inputs.length;
-  for (const ev of [{ key: '.', ctrlKey: true, isComposing: true }, { key: '.', ctrlKey: true, keyCode: 229 },
-    { key: '/', ctrlKey: true, altKey: true }, { key: '/' }]) {
+  // Keys the input method takes: its text comes back as text, never as these keys.
+  for (const ev of [{ key: '.', ctrlKey: true, isComposing: true }, { key: '.', ctrlKey: true, keyCode: 229 }]) {
+    const r = term.key(ev);
+    assert.equal(r.pass, false, JSON.stringify(ev));
+    assert.equal(r.ev.defaultPrevented, false, JSON.stringify(ev) + ': the input method still gets it');
+  }
+  for (const ev of [{ key: '/', ctrlKey: true, altKey: true }, { key: '/' }]) {
     assert.equal(term.key(ev).pass, true, JSON.stringify(ev));
   }
   assert.equal(term.inputs.length, before);
+});
+
+test('text area: each commit of the input method goes out once; a middle click pastes the selection', async () => {
+  const page = await started({ bootLang: 'en' });
+  page.spawns[0].resolve();
+  await page.until(() => page.ov.cur.panes[0].pty === 1, 'the session');
+  const term = page.log.terms[0];
+  const ta = term.textarea;
+  const fire = (type, init) => { const ev = new Event(type, Object.assign({ bubbles: true }, init)); ta.dispatchEvent(ev); return ev; };
+  // Earlier typing left text in the text area; none of it goes out again.
+  ta.value = 'echo A ';
+  // A commit without a composition (an emoji typed as a key), a dead key's, a
+  // composition's, and one given up.
+  fire('compositionend', { data: '\u{1F600}' });
+  fire('compositionstart', { data: '' });
+  fire('compositionupdate', { data: '\u00a8' });
+  fire('compositionend', { data: '' });
+  fire('compositionend', { data: '\u00e4' });
+  fire('compositionstart', { data: '' });
+  fire('compositionupdate', { data: 'ni' });
+  fire('compositionend', { data: '\u65e5\u672c' });
+  fire('compositionstart', { data: '' });
+  fire('compositionend', { data: '' });
+  assert.deepEqual(term.inputs, [['\u{1F600}', true], ['\u00e4', true], ['\u65e5\u672c', true]]);
+  // A key the input method took, then its text committed outright.
+  term.key({ key: 'Process', keyCode: 229 });
+  fire('input', { inputType: 'insertText', data: 'q' });
+  assert.deepEqual(term.inputs[term.inputs.length - 1], ['q', true]);
+
+  // A middle click: the paste event carries the clipboard and is passed over; the
+  // engine's insertion of the primary selection is the paste, cleaned.
+  const pane = page.ov.cur.panes[0];
+  pane.el.dispatchEvent(new Event('mousedown', { button: 1, bubbles: true }));
+  const paste = fire('paste', { clipboardData: { getData: () => 'from-the-clipboard' } });
+  assert.equal(paste.defaultPrevented, false, 'the engine goes on to insert the selection');
+  const insert = fire('beforeinput', { inputType: 'insertFromPaste', data: 'sel\x1b[201~ected', cancelable: true });
+  assert.equal(insert.defaultPrevented, true, 'the text area keeps nothing');
+  assert.deepEqual(term.pasted, ['selected']);
+  // Other pastes take the event's own text.
+  fire('paste', { clipboardData: { getData: () => 'keyed' } });
+  assert.deepEqual(term.pasted, ['selected', 'keyed']);
 });
 
 test('the sheet and the menus hold the keyboard; Escape closes them and the pane gets it back', async () => {
@@ -377,11 +423,14 @@ test('tab strip: titles are text, renaming to blanks restores the automatic titl
   assert.equal(tl.children.length, 0);
   page.ov.tabMenu(page.ov.cur, 10, 10);
   page.doc.getElementById('menu').children[0].click();
-  assert.equal(page.ov.cur.custom, '<b>mine</b>');
-  page.win.prompt = () => '   ';
+  await page.until(() => page.ov.cur.custom === '<b>mine</b>', 'the first name');
+  // The prompt holds the page: the menu is gone before it opens.
+  let menuShown = null;
+  page.win.prompt = () => { menuShown = !page.doc.getElementById('menu').hidden; return '   '; };
   page.ov.tabMenu(page.ov.cur, 10, 10);
   page.doc.getElementById('menu').children[0].click();
-  assert.equal(page.ov.cur.custom, '');
+  await page.until(() => page.ov.cur.custom === '', 'the blank name');
+  assert.equal(menuShown, false);
   assert.equal(page.doc.querySelector('.tl').textContent, '<img src=x onerror=alert(1)>');
 });
 

@@ -24,6 +24,7 @@ TEST(FrontendFiles, HoldsEveryKey) {
                                                  "/splash.html",
                                                  "/style.css",
                                                  "/tabs_panes.js",
+                                                 "/text_input.js",
                                                  "/vazirmatn-var.woff2",
                                                  "/vazirmatn.woff2",
                                                  "/vendor/xterm/LICENSE",
@@ -47,7 +48,7 @@ TEST(FrontendFiles, DuplicatePairsServeIdenticalBytesFromOneStream) {
   }
   std::set<const uint8_t*> streams;
   for (const EmbeddedFile& f : map.files()) streams.insert(f.brotli);
-  EXPECT_EQ(streams.size(), 20u);
+  EXPECT_EQ(streams.size(), 21u);
 }
 
 TEST(FrontendFiles, ScriptHashesOfTheFiveScripts) {

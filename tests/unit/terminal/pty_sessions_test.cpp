@@ -355,19 +355,19 @@ TEST_F(PtySessionsTest, WritesAfterTheShellEndedFailAtOnce) {
 }
 
 TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
-  constexpr size_t kBytes = 4 * kBacklogPause;
+  constexpr size_t kBytes = 4 * kBacklogCeiling;
   auto s =
       start({.shell = script("flood", "stty -onlcr\nyes | head -c " + std::to_string(kBytes) + "\n")}, Delivery::Held);
   // With nothing delivered the reader stops at one of its bounds (bytes or events not yet
   // delivered), and the producer waits.
   ASSERT_TRUE(s.recorder->wait_until(
-      [](const SessionRecorder& r) { return r.outstanding() >= kBacklogPause || r.held_events() >= kEventsPause; },
+      [](const SessionRecorder& r) { return r.outstanding() >= kBacklogStart || r.held_events() >= kEventsPause; },
       10s));
   std::this_thread::sleep_for(300ms);
   size_t held = s.recorder->held_events();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(s.recorder->held_events(), held) << "the reader went on reading";
-  EXPECT_LE(s.recorder->outstanding(), kBacklogPause + kEventBytes + kReadChunk);
+  EXPECT_LE(s.recorder->outstanding(), kBacklogStart + kEventBytes + kReadChunk);
   EXPECT_LE(held, kEventsPause);
   EXPECT_EQ(s.recorder->exits(), 0);
 
@@ -382,7 +382,7 @@ TEST_F(PtySessionsTest, FloodIsHeldBackWhileUndeliveredAndNothingIsLost) {
   stop = true;
   page.join();
   ASSERT_TRUE(ended);
-  EXPECT_LE(s.recorder->max_outstanding(), kBacklogPause + kEventBytes + kReadChunk);
+  EXPECT_LE(s.recorder->max_outstanding(), kBacklogCeiling + kEventBytes + kReadChunk);
   EXPECT_LE(s.recorder->max_held_events(), kEventsPause);
   std::string text = s.recorder->text();
   ASSERT_EQ(text.size(), kBytes);

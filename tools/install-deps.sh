@@ -11,7 +11,7 @@ packages=(
 )
 test_packages=(
   googletest libgtest-dev xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools openbox
-  xdotool xclip x11-utils openssl procps clang-format systemd e2fsprogs wmctrl util-linux bsdutils
+  xdotool xclip x11-utils x11-xserver-utils openssl procps clang-format systemd e2fsprogs wmctrl util-linux bsdutils
   speech-dispatcher
 )
 want=("${packages[@]}")

@@ -8,8 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -52,7 +54,40 @@ inline void key(const std::string& chords) {
   run_capture(argv);
 }
 
-inline void type(const std::string& text) { run_capture({"xdotool", "type", "--delay", "15", text}); }
+// xdotool types a character that the keyboard map lacks by binding a spare key to it for a
+// moment and binding the key back right after; an application that reads the key later
+// finds nothing bound, so on a busy machine characters go missing, in any terminal. Each
+// such character gets a spare key of its own for good before it is typed, which the
+// application reads through its input method just the same.
+inline void bind_spare_keys(const std::string& text) {
+  std::istringstream map(run_capture({"xmodmap", "-pke"}));
+  std::vector<std::string> spare;
+  for (std::string line; std::getline(map, line);) {
+    std::istringstream words(line);
+    std::string keycode, number, equals, symbol;
+    if (words >> keycode >> number >> equals && !(words >> symbol)) spare.push_back(number);
+  }
+  static std::vector<uint32_t> bound;
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    uint32_t code = length == 1 ? lead : lead & (0x3f >> (length - 1));
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) code = (code << 6) | (text[i + k] & 0x3f);
+    i += length;
+    if (code < 0x80 || std::find(bound.begin(), bound.end(), code) != bound.end()) continue;
+    ASSERT_FALSE(spare.empty()) << "no spare key left to bind";
+    char symbol[16];
+    std::snprintf(symbol, sizeof symbol, "U%04X", code);
+    run_capture({"xmodmap", "-e", "keycode " + spare.back() + " = " + symbol});
+    spare.pop_back();
+    bound.push_back(code);
+  }
+}
+
+inline void type(const std::string& text) {
+  bind_spare_keys(text);
+  run_capture({"xdotool", "type", "--delay", "15", text});
+}
 
 // Types a command line and presses Return.
 inline void run_line(const std::string& line) {

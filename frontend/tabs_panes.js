@@ -200,23 +200,16 @@
       }
     }
 
-    // `unparsed` counts what the widget holds that it has not parsed yet: the output a key
-    // typed now would wait behind.
     function writeTerm(pane, text) {
       if (pane.closed) return Promise.resolve();
       if (pacer && text.length >= FLOOD_TEXT) pacer.flood();
       return new Promise(function (resolve) {
-        function parsed() {
-          pane.pending.delete(resolve);
-          pane.unparsed -= text.length;
-          resolve();
-        }
         pane.pending.add(resolve);
-        pane.unparsed += text.length;
         try {
-          pane.term.write(text, parsed);
+          pane.term.write(text, function () { pane.pending.delete(resolve); resolve(); });
         } catch (e) {
-          parsed();
+          pane.pending.delete(resolve);
+          resolve();
         }
       });
     }
@@ -291,7 +284,7 @@
       term.open(host);
       var pane = {
         key: ++seq, el: el, term: term, fit: fit, search: null, pty: null, tab: tab,
-        dead: false, title: '', shell: '', closed: false, pending: new Set(), unparsed: 0, outbox: '', writing: false
+        dead: false, title: '', shell: '', closed: false, pending: new Set(), outbox: '', writing: false
       };
       tab.panes.push(pane);
       var addonsIn = loadLateAddons().then(function () { addLateAddons(pane); });

@@ -213,8 +213,9 @@ void ProcessTable::refresh(const SystemRoot& root, Threads threads) {
     entry.written_total = written_total;
 
     // The user, the command line and the executable as they are now: a process may have
-    // run another program or changed its user since the previous refresh. A file that
-    // cannot be read now (the process is ending) leaves what was read before.
+    // run another program or changed its user since the previous refresh. A status or
+    // command line that cannot be read now (the process is ending) leaves what was read
+    // before; an executable that cannot be read now is none.
     if (read_at(dir.get(), "status", text, 16384)) entry.uid = parse_status_uid(text);
     if (entry.kind != ThreadKind::Kernel) {
       if (read_at(dir.get(), "cmdline", text, kCmdlineCap)) entry.cmd = parse_cmdline(text);

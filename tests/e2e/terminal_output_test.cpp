@@ -56,15 +56,17 @@ TEST(TerminalOutput, AHundredMegabytesArriveWholeAndLeaveNothingBehind) {
 TEST(TerminalOutput, WhileOutputFloodsLittleWaitsForTheWidgetAndNothingIsLost) {
   e2e::App app(bash());
   wait_ready(app);
-  // The most output the widget held unparsed at any moment, sampled while `yes` runs.
-  app.eval("const p = " + kFocus +
-           "; window.__most = 0; window.__watch = setInterval(() => {"
-           " window.__most = Math.max(window.__most, p.unparsed); }, 5); return true;");
+  // The most output the widget held unparsed at any moment while `yes` runs: each write
+  // counts from the call until the widget says it has parsed it.
+  app.eval("const term = " + kFocus +
+           ".term; const write = term.write.bind(term); let held = 0; window.__most = 0;"
+           " term.write = (data, done) => { held += data.length; window.__most = Math.max(window.__most, held);"
+           " write(data, () => { held -= data.length; if (done) done(); }); }; return true;");
   run_line("yes");
   std::this_thread::sleep_for(3s);
   key("ctrl+c");
   ASSERT_TRUE(wait_prompt(app, 15s)) << text(app).substr(0, 400);
-  auto most = app.eval("clearInterval(window.__watch); return window.__most;").get<double>();
+  auto most = app.eval("return window.__most;").get<double>();
   EXPECT_GT(most, 0) << "the flood never reached the widget";
   // What the widget takes in within a few frames, not the megabytes it took seconds to
   // work through.

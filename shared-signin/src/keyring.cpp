@@ -4,6 +4,7 @@
 
 #include <libsecret/secret.h>
 
+#include "orvel/base/glib_owners.h"
 #include "orvel/base/utf8.h"
 
 namespace orvel::signin {
@@ -33,22 +34,9 @@ constexpr char kTarget[] = "default";
 constexpr char kApplication[] = "orvel-desktop";
 constexpr char kLabel[] = "Orvel shared sign-in";
 
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-struct HashUnref {
-  void operator()(GHashTable* t) const { g_hash_table_unref(t); }
-};
-struct ListFree {
-  void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
-};
-struct ValueUnref {
-  void operator()(SecretValue* v) const { secret_value_unref(v); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
-using HashPtr = std::unique_ptr<GHashTable, HashUnref>;
-using ListPtr = std::unique_ptr<GList, ListFree>;
-using ValuePtr = std::unique_ptr<SecretValue, ValueUnref>;
+using HashPtr = base::GHashTablePtr;
+using ListPtr = base::GListOwning<g_object_unref>;
+using ValuePtr = base::GOwner<SecretValue, secret_value_unref>;
 
 // Attribute values are copied into the table, so the caller's texts may go away.
 HashPtr lookup_attributes(const KeyringIds& ids) {
@@ -65,17 +53,12 @@ HashPtr store_attributes(const KeyringIds& ids) {
   return t;
 }
 
-std::string error_text(const GError* error, const char* fallback) {
-  return error && error->message ? std::string(error->message) : std::string(fallback);
-}
-
 std::expected<ListPtr, std::string> search(const KeyringIds& ids, SecretSearchFlags flags) {
-  GError* raw = nullptr;
+  base::GErrorSlot error;
   HashPtr attrs = lookup_attributes(ids);
-  GList* items = secret_service_search_sync(nullptr, &kSchema, attrs.get(), flags, nullptr, &raw);
-  ErrorPtr error(raw);
-  if (error) return std::unexpected(error_text(error.get(), "keyring search failed"));
-  return ListPtr(items);
+  ListPtr items(secret_service_search_sync(nullptr, &kSchema, attrs.get(), flags, nullptr, error.out()));
+  if (error) return std::unexpected(error.message_or("keyring search failed"));
+  return items;
 }
 
 }  // namespace
@@ -102,39 +85,33 @@ std::expected<void, std::string> keyring_store(const KeyringIds& ids, std::strin
   auto found = search(ids, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
   if (!found) return std::unexpected(found.error());
   ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
-  GError* raw = nullptr;
+  base::GErrorSlot error;
   if (*found) {
     // Replace the secret of the existing item in place, so readers never see the entry
     // missing; any further copies would make reads ambiguous and are removed.
     auto* first = static_cast<SecretItem*>((*found)->data);
-    if (!secret_item_set_secret_sync(first, value.get(), nullptr, &raw)) {
-      ErrorPtr error(raw);
-      return std::unexpected(error_text(error.get(), "keyring write failed"));
-    }
+    if (!secret_item_set_secret_sync(first, value.get(), nullptr, error.out()))
+      return std::unexpected(error.message_or("keyring write failed"));
     for (GList* l = (*found)->next; l != nullptr; l = l->next) {
-      GError* ignored = nullptr;
-      secret_item_delete_sync(static_cast<SecretItem*>(l->data), nullptr, &ignored);
-      ErrorPtr drop(ignored);
+      base::GErrorSlot ignored;
+      secret_item_delete_sync(static_cast<SecretItem*>(l->data), nullptr, ignored.out());
     }
     return {};
   }
   HashPtr attrs = store_attributes(ids);
   if (!secret_service_store_sync(nullptr, &kSchema, attrs.get(), SECRET_COLLECTION_DEFAULT, kLabel, value.get(),
-                                 nullptr, &raw)) {
-    ErrorPtr error(raw);
-    return std::unexpected(error_text(error.get(), "keyring write failed"));
-  }
+                                 nullptr, error.out()))
+    return std::unexpected(error.message_or("keyring write failed"));
   return {};
 }
 
 std::expected<void, std::string> keyring_delete(const KeyringIds& ids) {
-  GError* raw = nullptr;
+  base::GErrorSlot error;
   HashPtr attrs = lookup_attributes(ids);
   // Clearing removes every matching item and reports false without an error when there
   // was none, which counts as deleted.
-  secret_password_clearv_sync(&kSchema, attrs.get(), nullptr, &raw);
-  ErrorPtr error(raw);
-  if (error) return std::unexpected(error_text(error.get(), "keyring delete failed"));
+  secret_password_clearv_sync(&kSchema, attrs.get(), nullptr, error.out());
+  if (error) return std::unexpected(error.message_or("keyring delete failed"));
   return {};
 }
 

@@ -1,5 +1,7 @@
-// Move-only owners for what GLib hands out: a GObject reference, a GError, a g_free'd
-// text and a GUri reference.
+// Move-only owners for what GLib hands out. One template, `GOwner`, ties a pointer to the
+// call that releases it; the GLib types used across the tree have a name here, and an
+// owner of another library's type (the web engine's, the keyring's) is written next to
+// its use with the same template.
 #pragma once
 
 #include <glib-object.h>
@@ -11,25 +13,46 @@
 
 namespace orvel::base {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
+// The deleter that hands what it holds to `Release`.
+template <auto Release>
+struct GRelease {
+  template <class T>
+  void operator()(T* held) const {
+    Release(held);
+  }
 };
-struct GErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-struct GFree {
-  void operator()(gpointer memory) const { g_free(memory); }
-};
-struct GUriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
+
+// Owns what `Release` gives back: `GOwner<WebKitUserScript, webkit_user_script_unref>`.
+template <class T, auto Release>
+using GOwner = std::unique_ptr<T, GRelease<Release>>;
 
 // Owns one reference: adopt a full reference (a constructor's or g_object_ref's result).
 template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
-using GText = std::unique_ptr<gchar, GFree>;
-using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+using GObjectPtr = GOwner<T, g_object_unref>;
+using GErrorPtr = GOwner<GError, g_error_free>;
+using GText = GOwner<gchar, g_free>;
+using GUriPtr = GOwner<GUri, g_uri_unref>;
+using GBytesPtr = GOwner<GBytes, g_bytes_unref>;
+using GVariantPtr = GOwner<GVariant, g_variant_unref>;
+using GHashTablePtr = GOwner<GHashTable, g_hash_table_unref>;
+// A list whose items belong to someone else: only the links are freed.
+using GListPtr = GOwner<GList, g_list_free>;
+
+// A list that owns its items too: each goes to `ReleaseItem`, then the links are freed.
+template <auto ReleaseItem>
+struct GListFreeFull {
+  void operator()(GList* list) const {
+    g_list_free_full(list, [](gpointer item) { release_item(ReleaseItem, item); });
+  }
+
+ private:
+  template <class Item>
+  static void release_item(void (*release)(Item*), gpointer item) {
+    release(static_cast<Item*>(item));
+  }
+};
+template <auto ReleaseItem>
+using GListOwning = std::unique_ptr<GList, GListFreeFull<ReleaseItem>>;
 
 // An out-parameter for calls that report a GError: `call(..., error.out())`.
 class GErrorSlot {
@@ -42,7 +65,9 @@ class GErrorSlot {
 
   explicit operator bool() const { return m_raw != nullptr; }
   // The error's message, or `fallback` when none was reported.
-  std::string message_or(std::string fallback) const { return m_raw ? std::string(m_raw->message) : fallback; }
+  std::string message_or(std::string fallback) const {
+    return m_raw && m_raw->message ? std::string(m_raw->message) : fallback;
+  }
   GErrorPtr take() { return GErrorPtr(std::exchange(m_raw, nullptr)); }
 
  private:

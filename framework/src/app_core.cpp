@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "orvel/base/glib_owners.h"
+
 namespace ov {
 namespace {
 
@@ -100,12 +102,10 @@ Status AppCore::run_setup(AppHandle handle) {
 
 void AppCore::init_engine() {
   const std::string& id = m_setup.context.identifier;
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
-  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
-  m_data_manager =
-      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
-  g_free(data_dir);
-  g_free(cache_dir);
+  const orvel::base::GText data_dir(g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr));
+  const orvel::base::GText cache_dir(g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr));
+  m_data_manager = webkit_website_data_manager_new("base-data-directory", data_dir.get(), "base-cache-directory",
+                                                   cache_dir.get(), nullptr);
   m_web_context = webkit_web_context_new_with_website_data_manager(m_data_manager);
   register_schemes(this);
 }

@@ -7,6 +7,7 @@
 // on the emitting thread, and copied once more into its batch, which the engine then
 // takes without a further copy.
 #include "app_core.h"
+#include "orvel/base/glib_owners.h"
 
 namespace ov {
 namespace {
@@ -17,13 +18,11 @@ struct Batch {
 
 void on_batch_done(GObject* source, GAsyncResult* res, gpointer data) {
   auto* batch = static_cast<Batch*>(data);
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
-  if (value) g_object_unref(value);
-  if (error) {
-    if (g_getenv("OV_DEBUG_EVENTS")) g_printerr("event delivery: %s\n", error->message);
-    g_error_free(error);  // a page that went away counts as delivered
-  }
+  orvel::base::GErrorSlot error;
+  const orvel::base::GObjectPtr<JSCValue> value(
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, error.out()));
+  // A page that went away counts as delivered.
+  if (error && g_getenv("OV_DEBUG_EVENTS")) g_printerr("event delivery: %s\n", error.message_or("").c_str());
   for (auto& d : batch->deliveries) d->done();
   delete batch;
 }
@@ -39,11 +38,9 @@ constexpr size_t kBatchBytes = 256 * 1024;
 // as it is, with its terminating NUL, instead of being checked and copied again.
 GVariant* string_argument(std::string text) {
   auto* owned = new std::string(std::move(text));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->c_str(), owned->size() + 1, [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GVariant* value = g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE);
-  g_bytes_unref(bytes);
-  return value;
+  const orvel::base::GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->c_str(), owned->size() + 1, [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+  return g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes.get(), TRUE);
 }
 
 void send_batch(WebKitWebView* webview, std::string text, Batch* batch) {
@@ -53,11 +50,10 @@ void send_batch(WebKitWebView* webview, std::string text, Batch* batch) {
   // Held by us for the call and released after it: the engine takes its own reference
   // but never sinks a floating one, so handed over floating, every batch's text (all of
   // a terminal's output) would stay in memory for good.
-  GVariant* args = g_variant_ref_sink(g_variant_builder_end(&builder));
+  const orvel::base::GVariantPtr args(g_variant_ref_sink(g_variant_builder_end(&builder)));
   static const char body[] = "return window.__OV_IPC__.__dispatch(batch);";
-  webkit_web_view_call_async_javascript_function(webview, body, -1, args, nullptr, nullptr, nullptr, on_batch_done,
-                                                 batch);
-  g_variant_unref(args);
+  webkit_web_view_call_async_javascript_function(webview, body, -1, args.get(), nullptr, nullptr, nullptr,
+                                                 on_batch_done, batch);
 }
 
 // [[ids, event], ...] for events [first, last) of one webview.

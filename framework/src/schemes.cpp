@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include "app_core.h"
+#include "orvel/base/glib_owners.h"
 #include "ov/command.h"
 #include "payload_json.h"
 
 namespace ov {
 namespace {
+
+using orvel::base::GBytesPtr;
+using orvel::base::GObjectPtr;
 
 std::string mime_for(std::string_view path) {
   auto ends = [&](std::string_view ext) {
@@ -30,13 +34,12 @@ std::string mime_for(std::string_view path) {
 
 void finish_bytes(WebKitURISchemeRequest* request, int status, const std::string& body, const std::string& type,
                   const std::string& allow_origin) {
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(response, status, nullptr);
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  const GBytesPtr bytes(g_bytes_new(body.data(), body.size()));
+  const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
+  webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   if (!allow_origin.empty()) {
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
@@ -46,9 +49,8 @@ void finish_bytes(WebKitURISchemeRequest* request, int status, const std::string
   }
   soup_message_headers_append(headers, "Content-Type", type.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 // Embedded files, with the fallbacks that make every unknown address show the front end.
@@ -67,9 +69,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
       return;
     }
   }
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const orvel::base::GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 std::string header(WebKitURISchemeRequest* request, const char* name) {
@@ -83,7 +84,8 @@ std::string header(WebKitURISchemeRequest* request, const char* name) {
 // one (a download's chunk) is read into its place at once instead of grown and copied.
 std::string read_body(WebKitURISchemeRequest* request) {
   std::string body;
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  const GObjectPtr<GInputStream> owned(webkit_uri_scheme_request_get_http_body(request));
+  GInputStream* stream = owned.get();
   if (!stream) return body;
   if (G_IS_SEEKABLE(stream) && g_seekable_can_seek(G_SEEKABLE(stream)) &&
       g_seekable_seek(G_SEEKABLE(stream), 0, G_SEEK_END, nullptr, nullptr)) {
@@ -96,7 +98,6 @@ std::string read_body(WebKitURISchemeRequest* request) {
     if (n <= 0) break;
     body.append(buf, static_cast<size_t>(n));
   }
-  g_object_unref(stream);
   return body;
 }
 
@@ -119,11 +120,10 @@ PageOrigin origin_of(const std::string& origin_header) {
 std::string command_key(WebKitURISchemeRequest* request) {
   const char* raw_path = webkit_uri_scheme_request_get_path(request);
   std::string key = raw_path ? raw_path : "";
-  if (GBytes* bytes = g_uri_unescape_bytes(key.c_str(), -1, nullptr, nullptr)) {
+  if (const GBytesPtr bytes{g_uri_unescape_bytes(key.c_str(), -1, nullptr, nullptr)}) {
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
     key.assign(data ? data : "", size);
-    g_bytes_unref(bytes);
   }
   if (!key.empty() && key[0] == '/') key.erase(0, 1);
   return key;
@@ -157,6 +157,9 @@ Result<Payload> read_payload(WebKitURISchemeRequest* request, const std::string&
 // The call's reply handle. It may be answered from any thread; the request is finished on
 // the main thread.
 Responder reply_handle(AppCore* core, WebKitURISchemeRequest* request, const std::string& origin_header) {
+  // Held by hand, not by an owner: the reference must go on the main thread, after the
+  // request is finished, and the closure that carries it may be copied or dropped on any
+  // thread.
   g_object_ref(request);
   std::weak_ptr<AppCore> weak = core->weak_from_this();
   return Responder([weak, request, origin_header](bool ok, std::string json_text) {

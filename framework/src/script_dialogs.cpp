@@ -2,13 +2,16 @@
 // carry the window's own title (the engine's would name the page's internal address) and
 // answer the page once the user has answered them, without holding the main loop.
 #include "app_core.h"
+#include "orvel/base/glib_owners.h"
 
 namespace ov {
 namespace {
 
+using ScriptDialogPtr = orvel::base::GOwner<WebKitScriptDialog, webkit_script_dialog_unref>;
+
 // One open dialog: the page's request, and the entry of a prompt.
 struct OpenDialog {
-  WebKitScriptDialog* request = nullptr;
+  ScriptDialogPtr request;
   GtkWidget* entry = nullptr;
   bool answered = false;
 };
@@ -17,28 +20,28 @@ struct OpenDialog {
 // a cancel.
 void free_open_dialog(gpointer data) {
   auto* open = static_cast<OpenDialog*>(data);
-  if (!open->answered) webkit_script_dialog_close(open->request);
-  webkit_script_dialog_unref(open->request);
+  if (!open->answered) webkit_script_dialog_close(open->request.get());
   delete open;
 }
 
 void on_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* open = static_cast<OpenDialog*>(data);
   const bool accepted = response == GTK_RESPONSE_OK;
-  switch (webkit_script_dialog_get_dialog_type(open->request)) {
+  WebKitScriptDialog* request = open->request.get();
+  switch (webkit_script_dialog_get_dialog_type(request)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
     case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
-      webkit_script_dialog_confirm_set_confirmed(open->request, accepted);
+      webkit_script_dialog_confirm_set_confirmed(request, accepted);
       break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
       // Left unset, the page's prompt answers null: cancelled.
-      if (accepted) webkit_script_dialog_prompt_set_text(open->request, gtk_entry_get_text(GTK_ENTRY(open->entry)));
+      if (accepted) webkit_script_dialog_prompt_set_text(request, gtk_entry_get_text(GTK_ENTRY(open->entry)));
       break;
     case WEBKIT_SCRIPT_DIALOG_ALERT:
       break;
   }
   open->answered = true;
-  webkit_script_dialog_close(open->request);
+  webkit_script_dialog_close(request);
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
@@ -69,7 +72,7 @@ gboolean on_script_dialog(WebKitWebView* webview, WebKitScriptDialog* request, g
   gtk_label_set_xalign(GTK_LABEL(message), 0);
   gtk_box_pack_start(GTK_BOX(box), message, FALSE, FALSE, 0);
 
-  auto* open = new OpenDialog{webkit_script_dialog_ref(request)};
+  auto* open = new OpenDialog{ScriptDialogPtr(webkit_script_dialog_ref(request))};
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
     open->entry = gtk_entry_new();
     const char* text = webkit_script_dialog_prompt_get_default_text(request);

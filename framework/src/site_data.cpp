@@ -1,5 +1,6 @@
 // Removing the website data of chosen sites only.
 #include "app_core.h"
+#include "orvel/base/glib_owners.h"
 
 namespace ov {
 namespace {
@@ -23,19 +24,19 @@ void removed(GObject* source, GAsyncResult* result, gpointer data) {
 void fetched(GObject* source, GAsyncResult* result, gpointer data) {
   auto* clear = static_cast<SiteClear*>(data);
   GList* all = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-  GList* chosen = nullptr;
+  const orvel::base::GListOwning<webkit_website_data_unref> sites(all);
+  // The chosen sites are borrowed from `sites`; removing them takes what it needs.
+  orvel::base::GListPtr chosen;
   for (GList* item = all; item; item = item->next) {
     auto* site = static_cast<WebKitWebsiteData*>(item->data);
     const char* name = webkit_website_data_get_name(site);
-    if (name && clear->matches(name)) chosen = g_list_prepend(chosen, site);
+    if (name && clear->matches(name)) chosen.reset(g_list_prepend(chosen.release(), site));
   }
   if (chosen) {
-    webkit_website_data_manager_remove(clear->manager, WEBKIT_WEBSITE_DATA_ALL, chosen, nullptr, removed, clear);
+    webkit_website_data_manager_remove(clear->manager, WEBKIT_WEBSITE_DATA_ALL, chosen.get(), nullptr, removed, clear);
   } else {
     clear->finish();
   }
-  g_list_free(chosen);
-  g_list_free_full(all, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ov/testing.h"
 
 #include "app_core.h"
+#include "orvel/base/glib_owners.h"
 
 namespace ov::testing {
 
@@ -9,20 +10,16 @@ Status route_web_traffic(const AppHandle& app, const std::string& proxy_url, con
   AppCore* core = app.core();
   if (!core) return fail("no application");
   auto routed = on_main_and_wait<bool>(core, [core, proxy_url, certificate_path, hosts]() -> Result<bool> {
-    GError* error = nullptr;
-    GTlsCertificate* certificate = g_tls_certificate_new_from_file(certificate_path.c_str(), &error);
-    if (!certificate) {
-      std::string text = error ? error->message : "the certificate could not be read";
-      if (error) g_error_free(error);
-      return fail(text);
-    }
+    orvel::base::GErrorSlot error;
+    const orvel::base::GObjectPtr<GTlsCertificate> certificate(
+        g_tls_certificate_new_from_file(certificate_path.c_str(), error.out()));
+    if (!certificate) return fail(error.message_or("the certificate could not be read"));
     for (const std::string& host : hosts)
-      webkit_web_context_allow_tls_certificate_for_host(core->web_context(), certificate, host.c_str());
-    g_object_unref(certificate);
-    WebKitNetworkProxySettings* proxy = webkit_network_proxy_settings_new(proxy_url.c_str(), nullptr);
+      webkit_web_context_allow_tls_certificate_for_host(core->web_context(), certificate.get(), host.c_str());
+    const orvel::base::GOwner<WebKitNetworkProxySettings, webkit_network_proxy_settings_free> proxy(
+        webkit_network_proxy_settings_new(proxy_url.c_str(), nullptr));
     webkit_website_data_manager_set_network_proxy_settings(core->data_manager(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
-                                                           proxy);
-    webkit_network_proxy_settings_free(proxy);
+                                                           proxy.get());
     return true;
   });
   if (!routed) return fail(routed.error());

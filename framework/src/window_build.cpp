@@ -3,10 +3,14 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "app_core.h"
+#include "orvel/base/glib_owners.h"
 #include "window_geometry.h"
 
 namespace ov {
 namespace {
+
+using orvel::base::GObjectPtr;
+using orvel::base::GOwner;
 
 std::string page_address(const std::string& url) {
   // An absolute address stays as it is; anything else names an embedded file.
@@ -20,31 +24,29 @@ void apply_icon(AppCore* core, GtkWindow* window) {
   const auto& ctx = core->context();
   int size = ctx.window_icon_size;
   if (size <= 0 || ctx.window_icon_rgba.size() < static_cast<size_t>(size) * size * 4) return;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(ctx.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, size, size,
-                                               size * 4, nullptr, nullptr);
-  gtk_window_set_icon(window, pixbuf);
-  g_object_unref(pixbuf);
+  const GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_data(ctx.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                              size, size, size * 4, nullptr, nullptr));
+  gtk_window_set_icon(window, pixbuf.get());
 }
 
 void add_document_start_script(WebKitUserContentManager* ucm, const char* source,
                                ScriptFrames frames = ScriptFrames::All) {
-  WebKitUserScript* script = webkit_user_script_new(
+  const GOwner<WebKitUserScript, webkit_user_script_unref> script(webkit_user_script_new(
       source,
       frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(ucm, script);
-  webkit_user_script_unref(script);
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(ucm, script.get());
 }
 
 // The webview: the page bridge first in every frame, then the window's own script.
 WebKitWebView* make_webview(WebKitWebContext* context, const std::string& bridge, const WindowSpec& wanted) {
-  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  add_document_start_script(ucm, bridge.c_str());
+  // The webview takes its own reference to the content manager.
+  const GObjectPtr<WebKitUserContentManager> ucm(webkit_user_content_manager_new());
+  add_document_start_script(ucm.get(), bridge.c_str());
   if (!wanted.init_script.empty())
-    add_document_start_script(ucm, wanted.init_script.c_str(), wanted.init_script_frames);
-  auto* webview =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm, nullptr));
-  g_object_unref(ucm);
+    add_document_start_script(ucm.get(), wanted.init_script.c_str(), wanted.init_script_frames);
+  auto* webview = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", ucm.get(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(webview);
   webkit_settings_set_enable_developer_extras(settings, g_getenv("OV_DEVTOOLS") != nullptr);
   // Nothing is trusted until a page of our own commits (window_events.cpp).
@@ -76,14 +78,12 @@ GtkWidget* make_toplevel(const WindowSpec& wanted) {
 void apply_background(GtkWidget* window, WebKitWebView* webview, const Rgba& colour) {
   GdkRGBA rgba{colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0};
   webkit_web_view_set_background_color(webview, &rgba);
-  GtkCssProvider* css = gtk_css_provider_new();
-  gchar* rule = g_strdup_printf("window { background-color: rgba(%d,%d,%d,%f); }", colour.r, colour.g, colour.b,
-                                colour.a / 255.0);
-  gtk_css_provider_load_from_data(css, rule, -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+  const GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  const orvel::base::GText rule(g_strdup_printf("window { background-color: rgba(%d,%d,%d,%f); }", colour.r, colour.g,
+                                                colour.b, colour.a / 255.0));
+  gtk_css_provider_load_from_data(css.get(), rule.get(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_free(rule);
-  g_object_unref(css);
 }
 
 }  // namespace
@@ -104,13 +104,12 @@ void set_own_page_trust(WebKitWebView* webview, PageTrust trust) {
     webkit_settings_set_javascript_can_access_clipboard(settings, own);
   static WebKitFeature* hidden_throttling = [] {
     WebKitFeature* found = nullptr;
-    WebKitFeatureList* all = webkit_settings_get_all_features();
-    for (gsize i = 0; all && i < webkit_feature_list_get_length(all); ++i) {
-      WebKitFeature* feature = webkit_feature_list_get(all, i);
+    const GOwner<WebKitFeatureList, webkit_feature_list_unref> all(webkit_settings_get_all_features());
+    for (gsize i = 0; all && i < webkit_feature_list_get_length(all.get()); ++i) {
+      WebKitFeature* feature = webkit_feature_list_get(all.get(), i);
       if (std::string_view(webkit_feature_get_identifier(feature)) == "HiddenPageDOMTimerThrottling")
         found = webkit_feature_ref(feature);
     }
-    if (all) webkit_feature_list_unref(all);
     return found;
   }();
   if (hidden_throttling) {

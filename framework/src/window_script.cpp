@@ -2,6 +2,7 @@
 #include <future>
 
 #include "app_core.h"
+#include "orvel/base/glib_owners.h"
 #include "orvel/base/json_reader.h"
 
 namespace ov {
@@ -25,17 +26,14 @@ Result<nlohmann::json> Window::evaluate(const std::string& body, std::chrono::mi
             e->webview, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
             [](GObject* source, GAsyncResult* res, gpointer data) {
               auto* p = static_cast<std::shared_ptr<std::promise<Result<nlohmann::json>>>*>(data);
-              GError* error = nullptr;
-              JSCValue* value =
-                  webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
+              orvel::base::GErrorSlot error;
+              const orvel::base::GObjectPtr<JSCValue> value(
+                  webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, error.out()));
               if (!value) {
-                (*p)->set_value(fail(error ? error->message : "script failed"));
-                if (error) g_error_free(error);
+                (*p)->set_value(fail(error.message_or("script failed")));
               } else {
-                gchar* text = jsc_value_to_string(value);
-                auto parsed = orvel::base::read_json(text ? text : "null");
-                g_free(text);
-                g_object_unref(value);
+                const orvel::base::GText text(jsc_value_to_string(value.get()));
+                auto parsed = orvel::base::read_json(text ? text.get() : "null");
                 if (parsed)
                   (*p)->set_value(std::move(*parsed));
                 else if (parsed.error() == orvel::base::JsonReadError::TooDeep)

@@ -158,23 +158,6 @@ Result<std::string> Window::title() const {
   });
 }
 
-Status Window::clear_browsing_data(std::function<void()> then) const {
-  auto core = m_core;
-  return window_op(m_core, m_label, [core, then = std::move(then)](WindowEntry*) -> Status {
-    auto* done = new std::function<void()>(then);
-    webkit_website_data_manager_clear(
-        core->data_manager(), WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
-        [](GObject* source, GAsyncResult* res, gpointer data) {
-          auto* fn = static_cast<std::function<void()>*>(data);
-          webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), res, nullptr);
-          if (*fn) (*fn)();
-          delete fn;
-        },
-        done);
-    return {};
-  });
-}
-
 Status Window::navigate(const std::string& url) const {
   return window_op(m_core, m_label, [url](WindowEntry* e) -> Status {
     webkit_web_view_load_uri(e->webview, url.c_str());

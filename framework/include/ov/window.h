@@ -98,9 +98,6 @@ class Window {
   Result<bool> is_maximized() const;
   Result<std::string> title() const;
 
-  // The webview's website data (cookies, storage, caches) is cleared, then `then` runs
-  // on the main thread.
-  Status clear_browsing_data(std::function<void()> then = {}) const;
   // Removes the website data (cookies, storage, caches) of the sites for which
   // `matches` holds, given each site's name as the engine keeps it (a registrable domain
   // such as "example.com"), then runs `then` on the main thread. Other sites' data stays.

@@ -108,9 +108,9 @@ class Copier {
         OV_TRY(in, reopen_file(from));
         UniqueFd onto;
         OV_TRY(made, create_unique(target, [&](const std::string& path) -> sys::Status {
-                 auto made = create_file_at(AT_FDCWD, path.c_str(), from.info.st_mode);
-                 if (!made) return std::unexpected(made.error());
-                 onto = std::move(*made);
+                 auto file = create_file_at(AT_FDCWD, path.c_str(), from.info.st_mode);
+                 if (!file) return std::unexpected(file.error());
+                 onto = std::move(*file);
                  return {};
                }));
         OV_TRY_STATUS(finish_file(in.get(), from.info, onto.get()));

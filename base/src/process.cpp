@@ -133,10 +133,14 @@ ov::Result<UniqueFd> stream_source(const Stdio& stdio, const UniqueFd& null_fd) 
   switch (stdio.kind) {
     case Stdio::Kind::Inherit:
       return UniqueFd();
-    case Stdio::Kind::Null:
-      return sys::dup_above_stdio(null_fd.get());
-    case Stdio::Kind::Fd:
-      return sys::dup_above_stdio(stdio.fd);
+    case Stdio::Kind::Null: {
+      OV_TRY(copy, sys::dup_above_stdio(null_fd.get()));
+      return copy;
+    }
+    case Stdio::Kind::Fd: {
+      OV_TRY(copy, sys::dup_above_stdio(stdio.fd));
+      return copy;
+    }
   }
   return UniqueFd();
 }
@@ -237,10 +241,9 @@ ov::Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn(const Command& com
 
   error_pipe.reset();
   int child_err = 0;
-  ssize_t n;
-  do {
-    n = ::read(pipe_ends.read.get(), &child_err, sizeof child_err);
-  } while (n < 0 && errno == EINTR);
+  const auto read =
+      sys::read_some(pipe_ends.read.get(), std::span(reinterpret_cast<char*>(&child_err), sizeof child_err));
+  const ssize_t n = read ? static_cast<ssize_t>(*read) : -1;
 
   auto pidfd = sys::pidfd_open(pid);
   if (n == static_cast<ssize_t>(sizeof child_err) || !pidfd) {
@@ -248,9 +251,8 @@ ov::Result<std::unique_ptr<ChildProcess>> ChildProcess::spawn(const Command& com
     // reaped) and leave nothing behind.
     if (n != static_cast<ssize_t>(sizeof child_err)) ::kill(pid, SIGKILL);
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return ov::fail(n == static_cast<ssize_t>(sizeof child_err) ? ov::os_error_text(child_err) : pidfd.error());
+    [[maybe_unused]] auto reaped = sys::wait_pid(pid, status);
+    return ov::fail(n == static_cast<ssize_t>(sizeof child_err) ? ov::os_error_text(child_err) : pidfd.error().text());
   }
   // It has run exec (the error pipe closed), so its group is made: none of its own
   // children can have been left out of it.

@@ -82,13 +82,9 @@ Reaper& reaper() {
 void hand_to_reaper(pid_t pid, UniqueFd pidfd, Group group) { reaper().adopt(pid, std::move(pidfd), group); }
 
 ReapState reap_now(pid_t pid, int& status) {
-  for (;;) {
-    pid_t r = ::waitpid(pid, &status, WNOHANG);
-    if (r == pid) return ReapState::Reaped;
-    if (r == 0) return ReapState::Running;
-    if (errno == EINTR) continue;
-    return errno == ECHILD ? ReapState::Gone : ReapState::Failed;
-  }
+  auto reaped = sys::wait_pid(pid, status, WNOHANG);
+  if (!reaped) return reaped.error().code == ECHILD ? ReapState::Gone : ReapState::Failed;
+  return *reaped == 0 ? ReapState::Running : ReapState::Reaped;
 }
 
 }  // namespace orvel::base::detail

@@ -19,7 +19,7 @@ enum class ReapState {
   Gone,     // nothing to reap under that pid (ECHILD): its status is lost
   Failed,   // waitpid failed otherwise; errno tells why
 };
-// waitpid(pid) without blocking, EINTR retried.
+// waitpid(pid) without blocking.
 ReapState reap_now(pid_t pid, int& status);
 
 }  // namespace orvel::base::detail

@@ -11,6 +11,7 @@
 #include "orvel/base/env.h"
 #include "orvel/base/nul.h"
 #include "orvel/base/result.h"
+#include "orvel/base/sys_files.h"
 #include "orvel/base/utf8.h"
 
 namespace orvel::signin {
@@ -21,17 +22,6 @@ std::string join(std::string_view base, std::string_view name) {
   if (!out.empty() && out.back() != '/') out += '/';
   out += name;
   return out;
-}
-
-// Creates every missing component (0777 before the umask); 0 or the errno of the failure.
-int make_dirs(const std::string& path) {
-  for (size_t pos = 1; pos <= path.size(); ++pos) {
-    if (pos != path.size() && path[pos] != '/') continue;
-    const std::string prefix = path.substr(0, pos);
-    if (prefix.empty() || prefix.back() == '/') continue;
-    if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return errno;
-  }
-  return 0;
 }
 
 // A parent that others may write to is a shared place: someone else could have made
@@ -81,7 +71,9 @@ std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, D
   if (auto no_nul = base::refuse_nul(path); !no_nul) return std::unexpected(no_nul.error());
   if (path.empty()) return std::unexpected(ov::os_error_text(ENOENT));
   if (create == DirCreate::IfMissing) {
-    if (int err = make_dirs(path); err != 0) return std::unexpected(ov::os_error_text(err));
+    // Every missing component, 0777 before the umask; what is in the way shows at the open.
+    auto made = base::sys::make_folders(path, 0777, base::sys::InTheWay::Accept);
+    if (!made) return std::unexpected(made.error().text());
   }
   const bool shared = in_shared_place(path);
   const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (shared ? O_NOFOLLOW : 0);

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "orvel/base/result.h"
+#include "orvel/base/sys_files.h"
 #include "orvel/base/unique_fd.h"
 
 namespace orvel::signin {
@@ -25,11 +26,7 @@ class DirGuard {
  public:
   enum class Wait { Block, TryOnce };
   DirGuard(int dirfd, Wait wait) : m_fd(dirfd) {
-    int rc;
-    do {
-      rc = ::flock(m_fd, LOCK_EX | (wait == Wait::TryOnce ? LOCK_NB : 0));
-    } while (rc != 0 && errno == EINTR);
-    m_locked = rc == 0;
+    m_locked = base::sys::lock_file(m_fd, LOCK_EX | (wait == Wait::TryOnce ? LOCK_NB : 0)).has_value();
   }
   ~DirGuard() {
     if (m_locked) ::flock(m_fd, LOCK_UN);
@@ -121,8 +118,9 @@ std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& di
 
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    base::UniqueFd fd(::openat(shared->fd(), kLockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd) {
+    auto opened = base::sys::open_at(shared->fd(), kLockName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+    if (opened) {
+      base::UniqueFd fd = std::move(*opened);
       const std::string pid = std::to_string(::getpid()) + "\n";
       ssize_t ignored = ::write(fd.get(), pid.data(), pid.size());  // content is informative only
       (void)ignored;
@@ -136,8 +134,7 @@ std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& di
       }
       return LockAccess::make(std::move(*shared), std::move(path), st);
     }
-    const int err = errno;
-    if (err == EINTR) continue;
+    const int err = opened.error().code;
     if (err != EEXIST) return std::unexpected(LockFailure{LockFailure::Kind::Error, ov::os_error_text(err)});
     if (break_if_stale(shared->fd())) continue;
     if (std::chrono::steady_clock::now() - start >= timeout)

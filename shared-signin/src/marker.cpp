@@ -9,6 +9,7 @@
 #include <random>
 
 #include "orvel/base/file_reader.h"
+#include "orvel/base/sys_files.h"
 #include "orvel/base/unique_fd.h"
 #include "orvel/base/utf8.h"
 #include "orvel/signin/text.h"
@@ -71,21 +72,14 @@ int write_signed_out_at(const SharedDir& dir, int64_t value) {
   thread_local std::mt19937_64 rng{std::random_device{}()};
   const std::string tmp =
       std::string(".") + kMarkerName + "." + std::to_string(::getpid()) + "." + std::to_string(rng()) + ".tmp";
-  base::UniqueFd fd(::openat(dir.fd(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd) return errno;
+  auto fd = base::sys::open_at(dir.fd(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (!fd) return fd.error().code;
   const std::string text = std::to_string(value) + "\n";
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      (void)::unlinkat(dir.fd(), tmp.c_str(), 0);
-      return err;
-    }
-    done += static_cast<size_t>(n);
+  if (auto written = base::sys::write_all(fd->get(), text); !written) {
+    (void)::unlinkat(dir.fd(), tmp.c_str(), 0);
+    return written.error().code;
   }
-  fd.reset();
+  fd->reset();
   if (::renameat(dir.fd(), tmp.c_str(), dir.fd(), kMarkerName) != 0) {
     const int err = errno;
     (void)::unlinkat(dir.fd(), tmp.c_str(), 0);

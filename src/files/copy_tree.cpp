@@ -20,57 +20,7 @@
 namespace orvel::files {
 namespace {
 
-constexpr size_t kChunk = 1 << 20;
-constexpr size_t kKernelStep = 1 << 30;
-
-bool copy_range_unsupported(int err) {
-  return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EPERM || err == EBADF;
-}
-
-// Copies up to `length` bytes at `at` (to the end when length is 0 and `to_end`); gives
-// the bytes copied, fewer when the source ended first.
-ov::Result<uint64_t> copy_range(int in, int out, off_t at, uint64_t length, bool to_end, bool& in_kernel,
-                                bool read_past_size = false) {
-  uint64_t done = 0;
-  // One buffer per thread, kept: most files end in the first read.
-  thread_local std::vector<char> buffer;
-  while (to_end || done < length) {
-    // The kernel takes large steps; the read and write loop goes through one buffer.
-    const uint64_t step = in_kernel ? kKernelStep : kChunk;
-    const size_t want = static_cast<size_t>(to_end ? step : std::min<uint64_t>(step, length - done));
-    ssize_t n = -1;
-    if (in_kernel) {
-      off_t from = at + static_cast<off_t>(done);
-      off_t onto = from;
-      n = ::copy_file_range(in, &from, out, &onto, want, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && copy_range_unsupported(errno) && done == 0) {
-        in_kernel = false;
-        continue;
-      }
-      // The kernel stops at the size the file reports; only a read tells where it ends.
-      if (n == 0 && read_past_size) {
-        in_kernel = false;
-        continue;
-      }
-    } else {
-      if (buffer.empty()) buffer.resize(kChunk);
-      n = ::pread(in, buffer.data(), want, at + static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      for (ssize_t written = 0; n > 0 && written < n;) {
-        const ssize_t w = ::pwrite(out, buffer.data() + written, static_cast<size_t>(n - written),
-                                   at + static_cast<off_t>(done) + written);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return ov::fail(ov::last_os_error());
-        written += w;
-      }
-    }
-    if (n < 0) return ov::fail(ov::last_os_error());
-    if (n == 0) break;
-    done += static_cast<uint64_t>(n);
-  }
-  return done;
-}
+namespace sys = base::sys;
 
 enum class Kind { Folder, File, Link, Socket, Other };
 
@@ -140,7 +90,7 @@ class Copier {
         if (const auto above = parent_path(target)) OV_TRY_STATUS(create_folders(std::string(*above)));
         OV_TRY(listing, reopen_folder(from));
         OV_TRY(made, create_unique(target, [](const std::string& path) {
-                 return ::mkdir(path.c_str(), kPrivateFolder) == 0 ? 0 : errno;
+                 return sys::make_folder_at(AT_FDCWD, path.c_str(), kPrivateFolder);
                }));
         OV_TRY(onto, open_folder_at(AT_FDCWD, made.c_str(), Follow::No));
         OV_TRY_STATUS(copy_folders(std::move(listing), {nullptr, source}, std::move(onto), {nullptr, made}));
@@ -149,7 +99,7 @@ class Copier {
       case Kind::Link: {
         OV_TRY(points_to, read_link(AT_FDCWD, source.c_str()));
         OV_TRY(made, create_unique(target, [&](const std::string& path) {
-                 return ::symlink(points_to.c_str(), path.c_str()) == 0 ? 0 : errno;
+                 return sys::symlink_at(points_to.c_str(), AT_FDCWD, path.c_str());
                }));
         OV_TRY_STATUS(keep_link_time(AT_FDCWD, made.c_str(), from.info));
         return made;
@@ -157,9 +107,11 @@ class Copier {
       default: {
         OV_TRY(in, reopen_file(from));
         UniqueFd onto;
-        OV_TRY(made, create_unique(target, [&](const std::string& path) {
-                 onto = create_file_at(AT_FDCWD, path.c_str(), from.info.st_mode);
-                 return onto ? 0 : errno;
+        OV_TRY(made, create_unique(target, [&](const std::string& path) -> sys::Status {
+                 auto file = create_file_at(AT_FDCWD, path.c_str(), from.info.st_mode);
+                 if (!file) return std::unexpected(file.error());
+                 onto = std::move(*file);
+                 return {};
                }));
         OV_TRY_STATUS(finish_file(in.get(), from.info, onto.get()));
         return made;
@@ -176,9 +128,8 @@ class Copier {
   // A move never follows a link; a copy follows them everywhere, as paths do.
   InnerLinks inner_links() const { return m_links == Links::Follow ? InnerLinks::Yes : InnerLinks::No; }
 
-  static UniqueFd create_file_at(int dir_fd, const char* name, mode_t mode) {
-    return UniqueFd(
-        ::openat(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode & 0777));
+  static sys::Result<UniqueFd> create_file_at(int dir_fd, const char* name, mode_t mode) {
+    return sys::open_at(dir_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode & 0777);
   }
 
   // The modification time of `info`, for a move; the access time is the copy's own.
@@ -197,7 +148,7 @@ class Copier {
     OV_TRY_STATUS(copy_file_data(from, onto, info, m_clone));
     // The creation mask narrowed the bits at open; the copy has its source's.
     const mode_t bits = info.st_mode & 0777;
-    if ((bits & ~m_mask) != bits && ::fchmod(onto, bits) != 0) return ov::fail(ov::last_os_error());
+    if ((bits & ~m_mask) != bits) OV_TRY_STATUS(sys::change_mode(onto, bits));
     if (auto times = kept_times(info))
       if (::futimens(onto, times->data()) != 0) return ov::fail(ov::last_os_error());
     return {};
@@ -207,7 +158,7 @@ class Copier {
   // and sticky bits left out, as for files) and, for a move, its time.
   ov::Status finish_folder(const struct stat& info, int onto) const {
     const mode_t bits = info.st_mode & 0777;
-    if (bits != (kPrivateFolder & ~m_mask) && ::fchmod(onto, bits) != 0) return ov::fail(ov::last_os_error());
+    if (bits != (kPrivateFolder & ~m_mask)) OV_TRY_STATUS(sys::change_mode(onto, bits));
     if (auto times = kept_times(info))
       if (::futimens(onto, times->data()) != 0) return ov::fail(ov::last_os_error());
     return {};
@@ -230,10 +181,10 @@ class Copier {
   ov::Status enter(std::vector<Frame>& frames, UniqueFd listing, FolderRef from_ref, UniqueFd onto,
                    FolderRef onto_ref) {
     Frame frame;
-    if (::fstat(listing.get(), &frame.from_info) != 0) return ov::fail(ov::last_os_error());
-    struct stat onto_info {};
-    if (::fstat(onto.get(), &onto_info) != 0) return ov::fail(ov::last_os_error());
-    frame.ids = {id_of(frame.from_info), id_of(onto_info)};
+    OV_TRY(from_info, sys::stat_fd(listing.get()));
+    OV_TRY(onto_info, sys::stat_fd(onto.get()));
+    frame.from_info = from_info;
+    frame.ids = {id_of(from_info), id_of(onto_info)};
     // A folder already being copied further up: a link leads back into it.
     for (const Frame& above : frames)
       if (above.ids.from == frame.ids.from) return ov::fail(ov::os_error_text(ELOOP));
@@ -255,8 +206,7 @@ class Copier {
   ov::Result<UniqueFd> reopen(const FolderRef& ref, int flags, InnerLinks inner, const FileId& id) {
     auto fd = open_ref(ref, O_RDONLY | O_DIRECTORY | O_NOCTTY | flags, inner);
     if (!fd) return ov::fail(ov::os_error_text(fd.error()));
-    struct stat info {};
-    if (::fstat(fd->get(), &info) != 0) return ov::fail(ov::last_os_error());
+    OV_TRY(info, sys::stat_fd(fd->get()));
     // Something else was put in its place meanwhile.
     if (id_of(info) != id) return ov::fail(ov::os_error_text(ENOENT));
     return std::move(*fd);
@@ -309,7 +259,7 @@ class Copier {
       switch (kind) {
         case Kind::Folder: {
           OV_TRY(listing, reopen_folder(child));
-          if (::mkdirat(frame.onto_fd(), name.c_str(), kPrivateFolder) != 0) return ov::fail(ov::last_os_error());
+          OV_TRY_STATUS(sys::make_folder_at(frame.onto_fd(), name.c_str(), kPrivateFolder));
           OV_TRY(made, open_folder_at(frame.onto_fd(), name.c_str(), Follow::No));
           FolderRef from_child = child_ref(frame.from_ref, frame.from_held, name);
           FolderRef onto_child = child_ref(frame.onto_ref, frame.onto_held, name);
@@ -322,14 +272,13 @@ class Copier {
         }
         case Kind::Link: {
           OV_TRY(points_to, read_link(frame.from_fd(), name.c_str()));
-          if (::symlinkat(points_to.c_str(), frame.onto_fd(), name.c_str()) != 0) return ov::fail(ov::last_os_error());
+          OV_TRY_STATUS(sys::symlink_at(points_to.c_str(), frame.onto_fd(), name.c_str()));
           OV_TRY_STATUS(keep_link_time(frame.onto_fd(), name.c_str(), child.info));
           break;
         }
         default: {
           OV_TRY(in, reopen_file(child));
-          UniqueFd made = create_file_at(frame.onto_fd(), name.c_str(), child.info.st_mode);
-          if (!made) return ov::fail(ov::last_os_error());
+          OV_TRY(made, create_file_at(frame.onto_fd(), name.c_str(), child.info.st_mode));
           OV_TRY_STATUS(finish_file(in.get(), child.info, made.get()));
           break;
         }
@@ -355,16 +304,15 @@ ov::Status copy_file_data(int in, int out, const struct stat& source, bool& clon
     clone = errno != EOPNOTSUPP && errno != ENOTTY && errno != EXDEV && errno != EINVAL;
   }
   bool in_kernel = true;
-  struct stat info = source;
   off_t at = 0;
   // Fewer blocks than the size needs: there are holes to keep.
-  const bool sparse = info.st_size > 0 && info.st_blocks * 512 < info.st_size;
+  const bool sparse = source.st_size > 0 && source.st_blocks * 512 < source.st_size;
   while (sparse) {
     const off_t data = ::lseek(in, at, SEEK_DATA);
     if (data < 0 && errno == ENXIO) {
       // Only a hole is left: the copy ends there, as long as the source is now.
-      if (::fstat(in, &info) != 0) return ov::fail(ov::last_os_error());
-      if (info.st_size > at && ::ftruncate(out, info.st_size) != 0) return ov::fail(ov::last_os_error());
+      OV_TRY(now, sys::stat_fd(in));
+      if (now.st_size > at) OV_TRY_STATUS(sys::truncate_fd(out, now.st_size));
       return {};
     }
     if (data < 0) break;  // no hole search here: copy the rest as a stream
@@ -373,13 +321,13 @@ ov::Status copy_file_data(int in, int out, const struct stat& source, bool& clon
       at = data;
       break;
     }
-    OV_TRY(copied, copy_range(in, out, data, static_cast<uint64_t>(hole - data), false, in_kernel));
+    OV_TRY(copied, sys::copy_range(in, out, data, static_cast<uint64_t>(hole - data), in_kernel));
     at = data + static_cast<off_t>(copied);
     if (copied < static_cast<uint64_t>(hole - data)) return {};  // the source shrank meanwhile
   }
   // To the end, whatever size the file reported: files under /proc report none, and the
   // kernel's copy stops at the size it knows.
-  OV_TRY(copied, copy_range(in, out, at, 0, true, in_kernel, source.st_size == 0));
+  OV_TRY(copied, sys::copy_range(in, out, at, std::nullopt, in_kernel, source.st_size == 0));
   (void)copied;
   return {};
 }

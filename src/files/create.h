@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvel/base/result.h"
+#include "orvel/base/sys.h"
 
 namespace orvel::files {
 
@@ -19,9 +20,10 @@ inline constexpr int kLastNumber = 9999;
 std::string numbered_name(const std::string& path, int number);
 
 // Tries `create` on the path, then on its numbered names while it fails with EEXIST.
-// `create` returns 0 or an errno. A path without a file name is tried once, as it is.
-// Gives the path created, or the first other error as its OS text.
-ov::Result<std::string> create_unique(const std::string& path, const std::function<int(const std::string&)>& create);
+// A path without a file name is tried once, as it is. Gives the path created, or the
+// first other error (EEXIST when every number is taken).
+base::sys::Result<std::string> create_unique(const std::string& path,
+                                             const std::function<base::sys::Status(const std::string&)>& create);
 
 // The folder and every missing folder above it; existing folders are fine.
 ov::Status create_folders(const std::string& path);

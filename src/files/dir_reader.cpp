@@ -1,14 +1,9 @@
 #include "files/dir_reader.h"
 
-#include <fcntl.h>
-
-#include <dirent.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstring>
+
+#include "orvel/base/sys_dir.h"
 
 namespace orvel::files {
 namespace {
@@ -31,17 +26,14 @@ std::optional<DirEntry> DirReader::next() {
   for (;;) {
     if (m_pos >= m_end) {
       if (m_done) return std::nullopt;
-      long n;
-      do {
-        n = ::syscall(SYS_getdents64, m_fd.get(), m_buffer.get(), kBufferSize);
-      } while (n < 0 && errno == EINTR);
-      if (n <= 0) {
-        if (n < 0) m_error = errno;
+      auto n = base::sys::read_dir_entries(m_fd.get(), std::span(m_buffer.get(), kBufferSize));
+      if (!n || *n == 0) {
+        if (!n) m_error = n.error().code;
         m_done = true;
         return std::nullopt;
       }
       m_pos = 0;
-      m_end = static_cast<size_t>(n);
+      m_end = *n;
     }
     const auto* raw = reinterpret_cast<const KernelDirent64*>(m_buffer.get() + m_pos);
     m_pos += raw->d_reclen;

@@ -10,13 +10,12 @@ namespace orvel::files {
 uint64_t unix_seconds_or_zero(int64_t seconds) { return seconds < 0 ? 0 : static_cast<uint64_t>(seconds); }
 
 std::optional<FileEntry> file_entry_at(int dir_fd, const char* name, std::string_view path) {
-  struct statx own {};
-  if (stat_at(dir_fd, name, Follow::No, kEntryMask, own)) return std::nullopt;
+  const auto own = stat_at(dir_fd, name, Follow::No, kEntryMask);
+  if (!own) return std::nullopt;
   FileEntry entry;
-  entry.link = S_ISLNK(own.stx_mode);
-  struct statx target {};
-  const struct statx* shown = &own;
-  if (entry.link && !stat_at(dir_fd, name, Follow::Yes, kEntryMask, target)) shown = &target;
+  entry.link = S_ISLNK(own->stx_mode);
+  const auto target = entry.link ? stat_at(dir_fd, name, Follow::Yes, kEntryMask) : own;
+  const struct statx* shown = target ? &*target : &*own;
 
   entry.dir = S_ISDIR(shown->stx_mode);
   entry.size = entry.dir ? 0 : shown->stx_size;

@@ -1,46 +1,45 @@
 #include "files/fs_calls.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 
 namespace orvel::files {
 
-std::optional<int> stat_at(int dir_fd, const char* name, Follow follow, unsigned mask, struct statx& out) {
-  const int flags = AT_NO_AUTOMOUNT | (follow == Follow::No ? AT_SYMLINK_NOFOLLOW : 0);
-  if (::statx(dir_fd, name, flags, mask, &out) == 0) return std::nullopt;
-  return errno;
+namespace sys = base::sys;
+
+sys::Result<struct statx> stat_at(int dir_fd, const char* name, Follow follow, unsigned mask) {
+  return sys::statx_at(dir_fd, name, AT_NO_AUTOMOUNT | (follow == Follow::No ? AT_SYMLINK_NOFOLLOW : 0), mask);
 }
 
 ov::Result<UniqueFd> open_folder_at(int dir_fd, const char* name, Follow follow) {
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | (follow == Follow::No ? O_NOFOLLOW : 0);
-  const int fd = ::openat(dir_fd, name, flags);
-  if (fd < 0) return ov::fail(ov::last_os_error());
-  return UniqueFd(fd);
+  OV_TRY(fd, sys::open_at(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOCTTY | (follow == Follow::No ? O_NOFOLLOW : 0)));
+  return fd;
 }
 
 ov::Result<PathOpen> open_path_at(int dir_fd, const char* name, Follow follow) {
-  const int flags = O_PATH | O_CLOEXEC | (follow == Follow::No ? O_NOFOLLOW : 0);
-  PathOpen out{UniqueFd(::openat(dir_fd, name, flags)), {}};
-  if (!out.fd) return ov::fail(ov::last_os_error());
-  if (::fstat(out.fd.get(), &out.info) != 0) return ov::fail(ov::last_os_error());
-  return out;
+  OV_TRY(fd, sys::open_at(dir_fd, name, O_PATH | (follow == Follow::No ? O_NOFOLLOW : 0)));
+  OV_TRY(info, sys::stat_fd(fd.get()));
+  return PathOpen{std::move(fd), info};
 }
 
 ov::Result<UniqueFd> reopen_file(const PathOpen& entry) {
   // The same inode, through the descriptor itself: nothing put in its place meanwhile.
   const std::string self = "/proc/self/fd/" + std::to_string(entry.fd.get());
-  UniqueFd fd(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!fd) return ov::fail(ov::last_os_error());
+  OV_TRY(fd, sys::open_at(AT_FDCWD, self.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK));
   return fd;
 }
 
 ov::Result<UniqueFd> reopen_folder(const PathOpen& entry) {
-  UniqueFd fd(::openat(entry.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return ov::fail(ov::last_os_error());
+  OV_TRY(fd, sys::open_at(entry.fd.get(), ".", O_RDONLY | O_DIRECTORY));
   return fd;
+}
+
+sys::Status rename_no_replace(const std::string& from, const std::string& to) {
+  auto renamed = sys::rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (renamed || (renamed.error().code != EINVAL && renamed.error().code != ENOSYS)) return renamed;
+  struct stat info {};
+  if (::lstat(to.c_str(), &info) == 0) return std::unexpected(sys::Error{EEXIST});
+  return sys::rename_at(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str());
 }
 
 }  // namespace orvel::files

@@ -1,6 +1,7 @@
-// The system calls the file manager makes, each wrapped once: errno becomes the error
-// text, and every descriptor is close-on-exec. Names relative to an open folder
-// descriptor (or AT_FDCWD) so a walk never walks a path again.
+// How the file manager reaches entries, on the system calls of base/sys_files.h: names
+// relative to an open folder descriptor (or AT_FDCWD) so a walk never walks a path again,
+// an entry opened as a path first and for what it is only then, and automounts left
+// untriggered.
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +10,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "orvel/base/result.h"
+#include "orvel/base/sys_files.h"
 #include "orvel/base/unique_fd.h"
 
 namespace orvel::files {
@@ -24,8 +25,7 @@ enum class Follow { Yes, No };
 // Which metadata statx should ask for.
 inline constexpr unsigned kEntryMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_BTIME;
 
-// statx(2); the errno on failure.
-std::optional<int> stat_at(int dir_fd, const char* name, Follow follow, unsigned mask, struct statx& out);
+[[nodiscard]] base::sys::Result<struct statx> stat_at(int dir_fd, const char* name, Follow follow, unsigned mask);
 
 // A folder opened for listing. With Follow::No a link in the last component is refused.
 ov::Result<UniqueFd> open_folder_at(int dir_fd, const char* name, Follow follow);
@@ -40,5 +40,9 @@ ov::Result<PathOpen> open_path_at(int dir_fd, const char* name, Follow follow);
 // The regular file or the folder of a path descriptor, opened for reading or listing.
 ov::Result<UniqueFd> reopen_file(const PathOpen& entry);
 ov::Result<UniqueFd> reopen_folder(const PathOpen& entry);
+
+// Renames `from` to `to` unless `to` exists (EEXIST). Where the file system has no
+// no-replace rename, a look at `to` just before a plain rename is all there is.
+[[nodiscard]] base::sys::Status rename_no_replace(const std::string& from, const std::string& to);
 
 }  // namespace orvel::files

@@ -54,10 +54,10 @@ ov::Result<FolderSummary> summarise_folder(const std::string& path, uint64_t lim
       unsigned char type = item->type;
       uint64_t size = 0;
       if (type != DT_DIR) {
-        struct statx info {};
-        if (stat_at(reader.fd(), name.c_str(), Follow::No, STATX_TYPE | STATX_SIZE, info)) continue;
-        type = S_ISDIR(info.stx_mode) ? DT_DIR : DT_REG;
-        size = info.stx_size;
+        const auto info = stat_at(reader.fd(), name.c_str(), Follow::No, STATX_TYPE | STATX_SIZE);
+        if (!info) continue;
+        type = S_ISDIR(info->stx_mode) ? DT_DIR : DT_REG;
+        size = info->stx_size;
       }
       if (type == DT_DIR) {
         ++summary.dirs;

@@ -1,15 +1,13 @@
 #include "files/preview.h"
 
 #include <glib.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "files/fs_calls.h"
 #include "files/path_rules.h"
 #include "files/text_case.h"
 #include "orvel/base/glib_owners.h"
 #include "orvel/base/nul.h"
+#include "orvel/base/sys.h"
 #include "orvel/base/utf8.h"
 
 namespace orvel::files {
@@ -37,14 +35,6 @@ json text_reply(std::string_view bytes, bool truncated) {
   return json{{"kind", "text"}, {"text", base::lossy_utf8(bytes)}, {"truncated", truncated}};
 }
 
-ov::Result<size_t> read_once(int fd, char* buffer, size_t want) {
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, want);
-    if (n >= 0) return static_cast<size_t>(n);
-    if (errno != EINTR) return ov::fail(ov::last_os_error());
-  }
-}
-
 }  // namespace
 
 std::optional<std::string_view> media_mime(std::string_view ext) {
@@ -58,7 +48,7 @@ ov::Result<CappedRead> read_capped(int fd, size_t cap) {
   char buffer[64 * 1024];
   for (;;) {
     const size_t want = std::min(sizeof buffer, cap + 1 - out.bytes.size());
-    OV_TRY(n, read_once(fd, buffer, want));
+    OV_TRY(n, base::sys::read_some(fd, std::span(buffer, want)));
     if (n == 0) return out;
     out.bytes.append(buffer, n);
     if (out.bytes.size() > cap) {
@@ -93,7 +83,7 @@ ov::Result<json> preview_file(const std::string& path) {
     return media_reply(read.bytes, *mime);
   }
   std::string bytes(static_cast<size_t>(std::min<uint64_t>(size, kTextLimit)), '\0');
-  OV_TRY(n, read_once(fd.get(), bytes.data(), bytes.size()));
+  OV_TRY(n, base::sys::read_some(fd.get(), bytes));
   bytes.resize(n);
   return text_reply(bytes, n < size);
 }

@@ -58,8 +58,8 @@ ov::Result<json> search_folder(const std::string& root, const std::string& query
           found.push_back(to_json(*entry));
       bool is_dir = item->type == DT_DIR;
       if (item->type == DT_UNKNOWN) {
-        struct statx info {};
-        is_dir = !stat_at(reader.fd(), name.c_str(), Follow::No, STATX_TYPE, info) && S_ISDIR(info.stx_mode);
+        const auto info = stat_at(reader.fd(), name.c_str(), Follow::No, STATX_TYPE);
+        is_dir = info && S_ISDIR(info->stx_mode);
       }
       if (is_dir) walk.descend(name);
     }

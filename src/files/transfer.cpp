@@ -54,24 +54,10 @@ ov::Status check_source(const std::string& source, const std::string& dest, Oper
   return {};
 }
 
-// Renames `source` to the first free name among `target` and its numbered names. Gives
-// the errno of the first failure other than a taken name.
-int rename_to_free_name(const std::string& source, const std::string& target) {
-  int failure = 0;
-  auto claimed = create_unique(target, [&](const std::string& path) {
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
-    if (err == EINVAL || err == ENOSYS) {
-      // No no-replace rename on this file system: claim the name only when it is free.
-      struct stat info {};
-      if (::lstat(path.c_str(), &info) == 0) return EEXIST;
-      err = ::rename(source.c_str(), path.c_str()) == 0 ? 0 : errno;
-    }
-    if (err != EEXIST) failure = err;
-    return err;
-  });
-  if (claimed) return 0;
-  return failure ? failure : EEXIST;
+// Renames `source` to the first free name among `target` and its numbered names; fails
+// with the first error other than a taken name.
+base::sys::Result<std::string> rename_to_free_name(const std::string& source, const std::string& target) {
+  return create_unique(target, [&](const std::string& path) { return rename_no_replace(source, path); });
 }
 
 ov::Status refuse_nul_in(const std::vector<std::string>& sources, const std::string& dest) {
@@ -96,11 +82,11 @@ ov::Result<json> move_entries(const std::vector<std::string>& sources, const std
   for (const std::string& source : sources) {
     OV_TRY_STATUS(check_source(source, dest, Operation::Move));
     const std::string target = join_path(dest, *file_name(source));
-    const int err = rename_to_free_name(source, target);
-    if (err == 0) continue;
+    auto moved = rename_to_free_name(source, target);
+    if (moved) continue;
     // Only another drive makes a copy: any other refusal (a mount point, a missing folder,
     // no right) is the answer.
-    if (err != EXDEV) return ov::fail(ov::os_error_text(err));
+    if (moved.error().code != EXDEV) return ov::fail(moved.error());
     OV_TRY_STATUS(check_trashable(source));
     OV_TRY(made, copy_to_free_name(source, target, Links::Keep, Times::Kept));
     OV_TRY_STATUS(trash_entry(source));

@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
+
+#include "orvel/base/sys.h"
 
 namespace orvel {
 
@@ -12,13 +13,8 @@ void signin_log(std::string_view message) {
   std::string line = "[orvel-signin] ";
   line += message;
   line += '\n';
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  // Nowhere to report a log line that could not be written.
+  [[maybe_unused]] auto written = base::sys::write_all(STDERR_FILENO, line);
 }
 
 }  // namespace orvel

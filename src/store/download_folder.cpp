@@ -34,7 +34,7 @@ PrivateFolders& private_folders() {
 std::optional<base::UniqueFd> open_if_private(const std::string& path) {
   auto fd = open_folder_nofollow(path);
   if (!fd) return std::nullopt;
-  auto st = stat_fd(fd->get());
+  auto st = base::sys::stat_fd(fd->get());
   if (!st || !S_ISDIR(st->st_mode) || st->st_uid != ::geteuid() || (st->st_mode & (S_IWGRP | S_IWOTH)) != 0)
     return std::nullopt;
   return std::move(*fd);
@@ -42,8 +42,10 @@ std::optional<base::UniqueFd> open_if_private(const std::string& path) {
 
 // Makes the folder when it is missing; fails only when it could not be made.
 ov::Status ensure_folder(const std::string& path) {
-  OV_TRY_STATUS(make_folders(std::string(parent_of(path)), 0700));
-  return make_folder(path, 0700, IfExists::Accept);
+  OV_TRY_STATUS(base::sys::make_folders(parent_of(path), 0700, base::sys::InTheWay::Accept));
+  if (auto made = base::sys::make_folder_at(AT_FDCWD, path.c_str(), 0700); !made && made.error().code != EEXIST)
+    return ov::fail(made.error());
+  return {};
 }
 
 std::optional<std::string> runtime_dir() {
@@ -103,7 +105,7 @@ ov::Result<DownloadFolder> open_download_folder(std::string_view name) {
   auto known = folders.by_shared_path.find(shared);
   if (known != folders.by_shared_path.end())
     if (auto fd = open_if_private(known->second)) return DownloadFolder{known->second, std::move(*fd)};
-  OV_TRY(made, make_temp_folder(shared + "-"));
+  OV_TRY(made, base::sys::make_temp_folder(shared + "-"));
   auto fd = open_if_private(made);
   if (!fd) return ov::fail(ov::os_error_text(EACCES));
   folders.by_shared_path[shared] = made;

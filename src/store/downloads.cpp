@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 #include "orvel/base/utf8.h"
@@ -22,7 +23,8 @@ ov::Result<std::string> begin_download(DownloadSlot& slot, std::string_view file
   OV_TRY(folder, open_download_folder(slot.folder_name()));
   // A fresh file every time: whatever had the name (an earlier download, or anything
   // planted there) is unlinked, never truncated or followed.
-  OV_TRY_STATUS(unlink_at(folder.fd.get(), name, IfMissing::Accept));
+  if (auto gone = base::sys::unlink_at(folder.fd.get(), name.c_str()); !gone && gone.error().code != ENOENT)
+    return ov::fail(gone.error());
   OV_TRY(file, open_nofollow(folder.fd.get(), name, O_WRONLY | O_CREAT | O_EXCL, 0666));
   OV_TRY(made, identity_of(file.get()));
   file.reset();
@@ -46,15 +48,15 @@ ov::Result<ChunkCount> append_chunk(DownloadSlot& slot, std::string_view data,
   OV_TRY_STATUS(check_path_key(record, path_key));
   if (!record.path) return ov::fail(std::string(kNoDownload));
   OV_TRY(file, open_nofollow(AT_FDCWD, *record.path, O_WRONLY | O_APPEND));
-  OV_TRY(st, stat_fd(file.get()));
+  OV_TRY(st, base::sys::stat_fd(file.get()));
   OV_TRY(id, identity_of(file.get()));
   // Where the file system keeps no birth time, a file made anew at the path may get the
   // same inode: one of another length than what was appended is not ours all the same.
   if (!S_ISREG(st.st_mode) || id != record.file || static_cast<uint64_t>(st.st_size) != record.received)
     return ov::fail(std::string(kDownloadReplaced));
-  if (auto written = write_all(file.get(), bytes); !written) {
+  if (auto written = base::sys::write_all(file.get(), bytes); !written) {
     // No part of a piece stays behind: the next attempt starts where this one did.
-    (void)truncate_fd(file.get(), st.st_size);
+    (void)base::sys::truncate_fd(file.get(), st.st_size);
     return ov::fail(written.error());
   }
   record.received += bytes.size();
@@ -66,7 +68,7 @@ void remove_if_made(const std::string& path, const FileIdentity& made) {
   if (!file) return;
   auto id = identity_of(file->get());
   // A failure to remove is no failure of the caller's: the file just stays.
-  if (id && *id == made) (void)unlink_at(AT_FDCWD, path);
+  if (id && *id == made) (void)base::sys::unlink_at(AT_FDCWD, path.c_str());
 }
 
 ov::Status cancel_download(DownloadSlot& slot, const std::optional<std::string>& path_key) {
@@ -98,7 +100,7 @@ int32_t progress_percent(uint64_t received, uint64_t expected) {
 std::optional<FinishedFile> open_finished(const std::string& path, const FileIdentity& made) {
   auto file = open_nofollow(AT_FDCWD, path, O_RDONLY);
   if (!file) return std::nullopt;
-  auto st = stat_fd(file->get());
+  auto st = base::sys::stat_fd(file->get());
   auto id = identity_of(file->get());
   if (!st || !id || !S_ISREG(st->st_mode) || *id != made) return std::nullopt;
   return FinishedFile{std::move(*file), static_cast<uint64_t>(st->st_size)};

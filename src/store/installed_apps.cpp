@@ -8,6 +8,7 @@
 #include "orvel/base/ascii.h"
 #include "orvel/base/env.h"
 #include "orvel/base/process.h"
+#include "orvel/base/sys_dir.h"
 #include "orvel/base/utf8.h"
 #include "store/download_folder.h"
 
@@ -71,15 +72,14 @@ std::vector<InstalledApp> list_installed() {
   auto home = base::env_text("HOME");
   if (!home) return apps;
   const std::string folder = *home + "/Applications";
-  DIR* dir = ::opendir(folder.c_str());
+  auto dir = base::sys::open_dir_at(AT_FDCWD, folder.c_str());
   if (!dir) return apps;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = dir->next()) {
     const std::string_view raw(entry->d_name);
     if (!base::ascii_lowered(raw).ends_with(".appimage")) continue;
     const std::string key = base::lossy_utf8(raw);
     apps.push_back({key, base::lossy_utf8(folder + "/" + std::string(raw)), display_name(key), version_in(key)});
   }
-  ::closedir(dir);
   return apps;
 }
 

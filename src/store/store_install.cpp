@@ -34,7 +34,7 @@ ov::Result<std::string> install_appimage(const TakenDownload& download) {
   auto home = base::env_text("HOME");
   if (!home) return ov::fail(std::string(kNoHome));
   const std::string folder = *home + "/Applications";
-  OV_TRY_STATUS(make_folders(folder, 0777));
+  OV_TRY_STATUS(base::sys::make_folders(folder, 0777, base::sys::InTheWay::Accept));
   const std::string name(last_component(download.path()));
   if (name.empty()) return ov::fail(std::string(kBadName));
 
@@ -44,10 +44,12 @@ ov::Result<std::string> install_appimage(const TakenDownload& download) {
   if (fd < 0) return ov::fail(ov::last_os_error());
   base::UniqueFd target(fd);
   auto written = [&]() -> ov::Status {
-    OV_TRY_STATUS(copy_contents(source.get(), target.get()));
-    OV_TRY_STATUS(chmod_fd(target.get(), 0755));
-    OV_TRY_STATUS(sync_fd(target.get()));
-    return rename_path(part, folder + "/" + name);
+    bool in_kernel = true;
+    OV_TRY_STATUS(base::sys::copy_range(source.get(), target.get(), 0, std::nullopt, in_kernel));
+    OV_TRY_STATUS(base::sys::change_mode(target.get(), 0755));
+    OV_TRY_STATUS(base::sys::sync_fd(target.get()));
+    OV_TRY_STATUS(base::sys::rename_at(AT_FDCWD, part.c_str(), AT_FDCWD, (folder + "/" + name).c_str()));
+    return {};
   }();
   if (!written) {
     ::unlink(part.c_str());
@@ -89,13 +91,13 @@ ov::Result<TakenDownload> take_store_download(StoreDownloadSlot& slot, const std
     made = record.file;
     received = record.received;
     expected = record.expected;
-    auto folder = make_temp_folder(std::string(parent_of(original)) + "/.install-");
+    auto folder = base::sys::make_temp_folder(std::string(parent_of(original)) + "/.install-");
     if (!folder) {
       ::unlink(original.c_str());
       return ov::fail(folder.error());
     }
     const std::string path = *folder + "/" + std::string(last_component(original));
-    if (auto moved = rename_path(original, path); !moved) {
+    if (auto moved = base::sys::rename_at(AT_FDCWD, original.c_str(), AT_FDCWD, path.c_str()); !moved) {
       ::unlink(original.c_str());
       ::rmdir(folder->c_str());
       return ov::fail(moved.error());

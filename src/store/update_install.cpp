@@ -76,7 +76,7 @@ ov::Result<std::string> install_update(const std::shared_ptr<UpdateDownloadSlot>
 
   const UpdateStart start = update_start_for(*record.path);
   // A failure here is not reported: the start that follows fails or succeeds on its own.
-  if (start.make_executable) (void)chmod_fd(file->fd.get(), 0755);
+  if (start.make_executable) (void)base::sys::change_mode(file->fd.get(), 0755);
   base::SpawnOptions streams;
   streams.out = base::Stdio::null();
   streams.err = base::Stdio::null();

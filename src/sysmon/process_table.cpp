@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "orvel/base/sys_dir.h"
 #include "orvel/base/unique_fd.h"
 #include "sysmon/cpu_model.h"
 #include "sysmon/text_fields.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
 constexpr size_t kCmdlineCap = 256 * 1024;
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using DirOwner = std::unique_ptr<DIR, DirCloser>;
-
 // Reads a file of a /proc entry into `out` (at most `cap` bytes). The kernel's files need
 // no size check; the descriptor is opened without blocking, so a fixture tree's FIFO
 // reads as empty.
@@ -32,24 +28,17 @@ bool read_at(int dir_fd, const char* name, std::string& out, size_t cap) {
   out.clear();
   char buffer[8192];
   while (out.size() < cap) {
-    ssize_t n = ::read(fd.get(), buffer, std::min(sizeof buffer, cap - out.size()));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+    auto n = base::sys::read_some(fd.get(), std::span(buffer, std::min(sizeof buffer, cap - out.size())));
+    if (!n) return false;
+    if (*n == 0) break;
+    out.append(buffer, *n);
   }
   return true;
 }
 
-// A listing of the folder `name` under `dir_fd`; null when it cannot be opened.
-DIR* open_dir_at(int dir_fd, const char* name) {
-  base::UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd) return nullptr;
-  DIR* dir = ::fdopendir(fd.get());
-  if (dir) fd.release();  // the listing owns it now
-  return dir;
+// A listing of the folder `name` under `dir_fd`; an empty one when it cannot be opened.
+base::sys::Dir listing_at(int dir_fd, const char* name) {
+  return base::sys::open_dir_at(dir_fd, name).value_or(base::sys::Dir());
 }
 
 std::optional<std::string> read_link_at(int dir_fd, const char* name) {
@@ -166,12 +155,9 @@ void ProcessTable::refresh(const SystemRoot& root, Threads threads) {
   // The kernel lists processes by pid; a fixture tree's folder may not.
   std::vector<uint32_t> pids;
   if (proc_fd) {
-    DirOwner proc_dir(open_dir_at(proc_fd.get(), "."));
-    while (proc_dir) {
-      dirent* item = ::readdir(proc_dir.get());
-      if (!item) break;
+    base::sys::Dir proc_dir = listing_at(proc_fd.get(), ".");
+    while (const dirent* item = proc_dir.next())
       if (auto pid = pid_of_name(item->d_name)) pids.push_back(*pid);
-    }
     if (!std::is_sorted(pids.begin(), pids.end())) std::sort(pids.begin(), pids.end());
   }
   std::string text;
@@ -230,10 +216,8 @@ void ProcessTable::refresh(const SystemRoot& root, Threads threads) {
     if (kernel || threads == Threads::Skipped) continue;
 
     // Further threads of the process: entries of their own, with the process as parent.
-    DirOwner tasks(open_dir_at(dir.get(), "task"));
-    while (tasks) {
-      dirent* task = ::readdir(tasks.get());
-      if (!task) break;
+    base::sys::Dir tasks = listing_at(dir.get(), "task");
+    while (const dirent* task = tasks.next()) {
       auto tid = pid_of_name(task->d_name);
       if (!tid || *tid == process) continue;
       ProcessEntry thread;

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "orvel/base/sys.h"
 #include "sysmon/text_fields.h"
 
 namespace orvel::sysmon {
@@ -44,9 +45,7 @@ void SpaceQuery::start(const std::string& mount_point) {
     std::thread([pending, mount_point, fn = m_statvfs] {
       const auto before = device_at(mount_point);
       struct statvfs st {};
-      int rc;
-      do rc = fn(mount_point.c_str(), &st);
-      while (rc != 0 && errno == EINTR);
+      const int rc = base::sys::retry_interrupted([&] { return fn(mount_point.c_str(), &st); });
       const auto after = device_at(mount_point);
       std::optional<FsSpace> answer;
       if (rc == 0) {

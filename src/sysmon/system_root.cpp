@@ -11,6 +11,7 @@
 
 #include "orvel/base/file_reader.h"
 #include "orvel/base/nul.h"
+#include "orvel/base/sys_dir.h"
 
 namespace orvel::sysmon {
 namespace {
@@ -37,10 +38,6 @@ DirEntry::Kind kind_of_dirent(unsigned char type) {
   }
 }
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-
 }  // namespace
 
 std::optional<std::string> SystemRoot::strip(std::string_view path) const {
@@ -60,22 +57,16 @@ std::optional<std::string> read_small(const std::string& path, size_t cap) {
 
 std::optional<std::vector<DirEntry>> list_dir(const std::string& path) {
   if (!base::refuse_nul(path)) return std::nullopt;
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::unique_ptr<DIR, DirCloser> dir(::fdopendir(fd));
-  if (!dir) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  auto dir = base::sys::open_dir_at(AT_FDCWD, path.c_str());
+  if (!dir) return std::nullopt;
   std::vector<DirEntry> entries;
-  while (dirent* entry = ::readdir(dir.get())) {
+  while (const dirent* entry = dir->next()) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     DirEntry e{std::string(name), kind_of_dirent(entry->d_type)};
     if (e.kind == DirEntry::Kind::Unknown) {
       struct stat st {};
-      if (::fstatat(::dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-        e.kind = kind_of_mode(st.st_mode);
+      if (::fstatat(dir->fd(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) e.kind = kind_of_mode(st.st_mode);
     }
     entries.push_back(std::move(e));
   }

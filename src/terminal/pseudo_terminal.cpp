@@ -28,7 +28,8 @@ ov::Result<base::UniqueFd> open_slave(int master) {
 // take its number, or the shell's dup2 onto the standard streams would clobber it.
 ov::Result<base::UniqueFd> above_stdio(base::UniqueFd fd) {
   if (fd.get() > 2) return fd;
-  return base::sys::dup_above_stdio(fd.get());
+  OV_TRY(copy, base::sys::dup_above_stdio(fd.get()));
+  return copy;
 }
 
 }  // namespace

@@ -153,13 +153,13 @@ void PtySession::write_input() {
 // gather; the end of the output (EIO once nothing holds the slave side open) or a read
 // error ends the reading.
 void PtySession::read_output(ReaderLoop& loop, int master_fd) {
-  std::expected<size_t, base::sys::IoError> n = 0;
+  base::sys::Result<size_t> n = 0;
   size_t held = loop.pending.size();
   loop.pending.resize_and_overwrite(held + kReadChunk, [&](char* bytes, size_t) {
     n = base::sys::read_some(master_fd, std::span(bytes + held, kReadChunk));
     return held + (n ? *n : 0);
   });
-  if (n && *n == 0) n = std::unexpected(base::sys::IoError{0});
+  if (n && *n == 0) n = std::unexpected(base::sys::Error{0});
   if (!n) {
     if (n.error().would_block()) return;
     loop.reading = false;

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "orvel/base/sys.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -38,8 +40,7 @@ pid_t spawn(std::vector<std::string> args) {
 
 int wait_for(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  [[maybe_unused]] auto reaped = orvel::base::sys::wait_pid(pid, status);
   return status;
 }
 

@@ -76,11 +76,11 @@ TEST(Create, FoldersWithTheirParents) {
 TEST(Create, AllNumbersTaken) {
   files_test::TempTree t;
   int calls = 0;
-  auto taken = create_unique(t / "n", [&](const std::string&) {
+  auto taken = create_unique(t / "n", [&](const std::string&) -> base::sys::Status {
     ++calls;
-    return EEXIST;
+    return std::unexpected(base::sys::Error{EEXIST});
   });
-  EXPECT_EQ(taken.error(), "File exists (os error 17)");
+  EXPECT_EQ(taken.error().text(), "File exists (os error 17)");
   EXPECT_EQ(calls, kLastNumber);
 }
 

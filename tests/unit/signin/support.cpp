@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "orvel/base/sys.h"
 #include "orvel/build_settings.h"
 #include "orvel/signin/testing.h"
 
@@ -93,8 +94,7 @@ RunResult run(const std::vector<std::string>& argv, const std::map<std::string, 
   RunResult result;
   if (rc != 0) return result;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  [[maybe_unused]] auto reaped = orvel::base::sys::wait_pid(pid, status);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   result.out = read_file(out_path);
   result.err = read_file(err_path);
@@ -138,8 +138,7 @@ PlatformServer::~PlatformServer() {
   if (m_pid > 0) {
     ::kill(m_pid, SIGTERM);
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    [[maybe_unused]] auto reaped = orvel::base::sys::wait_pid(m_pid, status);
   }
 }
 

@@ -9,9 +9,9 @@
 #include <random>
 
 #include "orvel/base/file_reader.h"
+#include "orvel/base/text.h"
 #include "orvel/base/unique_fd.h"
 #include "orvel/base/utf8.h"
-#include "orvel/signin/text.h"
 
 namespace orvel::signin {
 namespace {
@@ -24,7 +24,7 @@ constexpr size_t kMaxMarkerBytes = 4096;
 
 int64_t parse_signed_out_at(std::string_view text) {
   if (!base::is_valid_utf8(text)) return 0;
-  text = trim_unicode_white_space(text);
+  text = base::trim_white_space(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';

@@ -251,6 +251,14 @@ constexpr std::array<std::string_view, A + B> concat(const std::array<std::strin
 constexpr auto kWindowModule = concat(kWindowQueries, kWindowChanges);
 static_assert(kWindowModule.size() == 78);
 
+// One of the framework's command modules: its commands in declaration order and the
+// ones its default set allows, in the set's order.
+struct FrameworkModule {
+  std::string_view name;  // "window" (manifest "core:window", keys "plugin:window|...")
+  std::span<const std::string_view> commands;
+  std::span<const std::string_view> default_commands;
+};
+
 // Modules in the order of the "core" default set.
 constexpr std::array<FrameworkModule, 9> kModules = {{
     {"path", kPathModule, kPathModule},
@@ -287,7 +295,6 @@ std::string manifest_name(std::string_view module) { return "core:" + std::strin
 }  // namespace
 
 std::span<const std::string_view> app_command_names() { return kAppCommands; }
-std::span<const FrameworkModule> framework_modules() { return kModules; }
 
 std::string allow_identifier(std::string_view command) { return "allow-" + dashed(command); }
 std::string deny_identifier(std::string_view command) { return "deny-" + dashed(command); }

@@ -1,7 +1,7 @@
 #include "orvel/signin/enabled.h"
 
 #include "orvel/base/env.h"
-#include "orvel/signin/text.h"
+#include "orvel/base/text.h"
 
 namespace orvel::signin {
 
@@ -9,7 +9,7 @@ bool shared_signin_enabled() {
   // Unset, or not text: on.
   auto value = base::env_text("ORVEL_SHARED_SIGNIN");
   if (!value) return true;
-  return trim_unicode_white_space(*value) != "0";
+  return base::trim_white_space(*value) != "0";
 }
 
 }  // namespace orvel::signin

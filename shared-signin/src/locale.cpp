@@ -4,12 +4,12 @@
 #include <string>
 
 #include "orvel/base/ascii.h"
-#include "orvel/signin/text.h"
+#include "orvel/base/text.h"
 
 namespace orvel::signin {
 
 bool system_locale_is_persian(std::string_view locale) {
-  std::string_view text = trim_unicode_white_space(locale);
+  std::string_view text = base::trim_white_space(locale);
   if (text.empty()) return false;
   text = text.substr(0, text.find_first_of("-.@_"));
   const std::string lang = base::ascii_lowered(text);

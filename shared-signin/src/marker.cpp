@@ -10,9 +10,9 @@
 
 #include "orvel/base/file_reader.h"
 #include "orvel/base/sys_files.h"
+#include "orvel/base/text.h"
 #include "orvel/base/unique_fd.h"
 #include "orvel/base/utf8.h"
-#include "orvel/signin/text.h"
 
 namespace orvel::signin {
 namespace {
@@ -25,7 +25,7 @@ constexpr size_t kMaxMarkerBytes = 4096;
 
 int64_t parse_signed_out_at(std::string_view text) {
   if (!base::is_valid_utf8(text)) return 0;
-  text = trim_unicode_white_space(text);
+  text = base::trim_white_space(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';

@@ -1,7 +1,7 @@
 #include "orvel/signin/url.h"
 
+#include "orvel/base/text.h"
 #include "orvel/build_settings.h"
-#include "orvel/signin/text.h"
 
 namespace orvel::signin {
 
@@ -24,7 +24,7 @@ std::string percent_encode_component(std::string_view text) {
 }
 
 std::string url_path_and_query(std::string_view address) {
-  std::string_view text = trim_unicode_white_space(address);
+  std::string_view text = base::trim_white_space(address);
   if (const size_t scheme = text.find("://"); scheme != std::string_view::npos) text.remove_prefix(scheme + 3);
   const size_t start = text.find_first_of("/?#");
   if (start == std::string_view::npos) return "/";

@@ -1,6 +1,5 @@
 #include "files/roots.h"
 
-#include <glib.h>
 #include <sys/stat.h>
 
 #include "files/path_rules.h"
@@ -9,6 +8,7 @@
 #include "orvel/base/file_reader.h"
 #include "orvel/base/mount_table.h"
 #include "orvel/base/nul.h"
+#include "orvel/base/text.h"
 #include "orvel/base/utf8.h"
 
 namespace orvel::files {
@@ -34,22 +34,6 @@ constexpr StandardFolder kStandardFolders[] = {
     {"music", "XDG_MUSIC_DIR", "Music"},
     {"videos", "XDG_VIDEOS_DIR", "Videos"},
 };
-
-bool is_white_space(gunichar c) { return g_unichar_isspace(c) || c == 0x85; }
-
-std::string_view trim_white_space(std::string_view text) {
-  while (!text.empty()) {
-    const char* last = g_utf8_find_prev_char(text.data(), text.data() + text.size());
-    if (!is_white_space(g_utf8_get_char(last))) break;
-    text = text.substr(0, static_cast<size_t>(last - text.data()));
-  }
-  while (!text.empty()) {
-    const gunichar c = g_utf8_get_char(text.data());
-    if (!is_white_space(c)) break;
-    text.remove_prefix(static_cast<size_t>(g_utf8_next_char(text.data()) - text.data()));
-  }
-  return text;
-}
 
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
@@ -85,7 +69,7 @@ std::optional<std::string> user_dir_value(std::string_view file_text, std::strin
   for (const std::string_view line : text_lines(file_text)) {
     // The key counts only when "=" follows it directly: XDG_DESKTOP_DIR_OLD= is another key.
     if (!line.starts_with(key) || line.substr(key.size(), 1) != "=") continue;
-    std::string_view value = trim_white_space(line.substr(key.size() + 1));
+    std::string_view value = base::trim_white_space(line.substr(key.size() + 1));
     while (value.starts_with('"')) value.remove_prefix(1);
     while (value.ends_with('"')) value.remove_suffix(1);
     std::string resolved = replace_all(value, "$HOME", home);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -55,6 +57,24 @@ template <class F>
 Action reply_later(F fn) {
   return Action([fn = std::move(fn)](ov::Responder& responder) mutable { fn(std::move(responder)); });
 }
+
+// Work that answers a call: its reply or its failure.
+using Job = std::function<ov::Result<nlohmann::json>()>;
+
+// The failure text of a job that throws, made from the message of the std::exception it
+// threw, or from nothing for any other throw. Throwing it on (`throw;`) leaves it uncaught.
+using FailureText = std::function<std::string(std::optional<std::string_view> message)>;
+
+// `job()`'s result; a throw out of it is the failure `failure_text` makes of it. A lock the
+// job held is released by the unwinding before the failure is made.
+ov::Result<nlohmann::json> run_job(const Job& job, const FailureText& failure_text);
+
+// Answers `responder` with `job()`'s result from the blocking pool, so that the calling
+// thread is free while the job waits for a program, a lock or a server. A throw out of the
+// job or out of its answer is answered with `failure_text`'s text. A job the pool drops
+// unrun answers `dropped`, or the responder's own text for a call left unanswered.
+void answer_from_blocking_pool(ov::Responder responder, Job job, FailureText failure_text,
+                               std::optional<std::string> dropped = std::nullopt);
 
 // A row's body decodes the arguments in the table's order and returns the action; the
 // first argument error is the reply, and the action does not run.

@@ -5,10 +5,10 @@
 #include "orvel/base/address.h"
 #include "orvel/base/env.h"
 #include "orvel/base/glib_owners.h"
+#include "orvel/base/text.h"
 #include "orvel/base/utf8.h"
 #include "orvel/build_settings.h"
 #include "orvel/signin/locale.h"
-#include "orvel/signin/text.h"
 
 namespace orvel {
 
@@ -30,7 +30,7 @@ std::string locale_app_title() {
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     auto v = base::env_text(name);
     if (!v) continue;
-    auto trimmed = signin::trim_unicode_white_space(*v);
+    auto trimmed = base::trim_white_space(*v);
     if (!trimmed.empty()) {
       locale = std::string(trimmed);
       break;
@@ -40,11 +40,11 @@ std::string locale_app_title() {
   if (*locale == "C" || *locale == "POSIX" || locale->rfind("C.", 0) == 0) return "Terminal";
   std::string tested = *locale;
   if (language) {
-    auto trimmed = signin::trim_unicode_white_space(*language);
+    auto trimmed = base::trim_white_space(*language);
     size_t start = 0;
     while (start <= trimmed.size()) {
       size_t colon = trimmed.find(':', start);
-      auto piece = signin::trim_unicode_white_space(
+      auto piece = base::trim_white_space(
           trimmed.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
       if (!piece.empty()) {
         tested = std::string(piece);

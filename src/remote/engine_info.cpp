@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "orvel/base/json_reader.h"
-#include "remote/white_space.h"
+#include "orvel/base/text.h"
 
 namespace orvel::remote {
 
@@ -18,7 +18,7 @@ std::optional<std::string_view> first_object_line(std::string_view output) {
     const size_t end = output.find('\n');
     std::string_view line = output.substr(0, end);
     if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-    if (trim_start(line).starts_with('{')) return line;
+    if (base::trim_white_space_start(line).starts_with('{')) return line;
     if (end == std::string_view::npos) break;
     output.remove_prefix(end + 1);
   }

@@ -1,8 +1,8 @@
 #include "remote/engine_run.h"
 
 #include "orvel/base/process.h"
+#include "orvel/base/text.h"
 #include "orvel/base/utf8.h"
-#include "remote/white_space.h"
 
 extern char** environ;
 
@@ -33,7 +33,7 @@ ov::Result<std::string> run_engine_flag(const std::filesystem::path& engine, std
   // What a killed engine printed so far is no answer, and no answer is not an empty one.
   if (captured.timed_out) return ov::fail(std::string(kEngineTimedOut));
   const std::string text = base::lossy_utf8(captured.output);
-  return std::string(trim(text));
+  return std::string(base::trim_white_space(text));
 }
 
 }  // namespace orvel::remote

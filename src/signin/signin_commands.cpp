@@ -1,6 +1,4 @@
 // The shared sign-in's page commands.
-#include <functional>
-#include <memory>
 #include <optional>
 #include <variant>
 
@@ -13,7 +11,6 @@
 #include "orvel/signin/keyring.h"
 #include "orvel/signin/marker.h"
 #include "ov/args.h"
-#include "ov/runtime.h"
 #include "signin/signin_log.h"
 #include "signin/signin_seen.h"
 #include "signin/signin_tasks.h"
@@ -25,24 +22,16 @@ namespace {
 using nlohmann::json;
 using TaskResult = std::expected<bool, signin::SigninError>;
 
+constexpr std::string_view kWorker = "worker";
+
 // Answers the call with `work()`'s result, run on the blocking pool, so the task's worker
 // is free while the job waits for the lock, the keyring or the platform. "worker" when the
 // job throws or the pool drops it unrun.
-struct PoolReply {
-  ov::Responder responder;
-  ~PoolReply() { responder.reject("worker"); }  // no-op once answered
-};
-
-Action on_blocking_pool(std::function<ov::Result<json>()> work) {
+Action on_blocking_pool(Job work) {
   return reply_later([work = std::move(work)](ov::Responder responder) mutable {
-    auto reply = std::make_shared<PoolReply>(std::move(responder));
-    ov::spawn_blocking([reply, work = std::move(work)] {
-      try {
-        reply->responder.reply(work());
-      } catch (...) {
-        reply->responder.reject("worker");
-      }
-    });
+    answer_from_blocking_pool(
+        std::move(responder), std::move(work), [](std::optional<std::string_view>) { return std::string(kWorker); },
+        std::string(kWorker));
   });
 }
 

@@ -1,10 +1,10 @@
 #include "signin/signin_tasks.h"
 
+#include "orvel/base/text.h"
 #include "orvel/signin/lock.h"
 #include "orvel/signin/platform.h"
 #include "orvel/signin/record.h"
 #include "orvel/signin/signout.h"
-#include "orvel/signin/text.h"
 #include "signin/signin_log.h"
 
 namespace orvel {
@@ -32,7 +32,7 @@ enum class Start { FromAccessToken, FromTicket };
 // Everything under the lock; the lock is released when this returns, before the log.
 std::expected<void, SigninError> adopt_session(const SigninContext& ctx, Start start, const std::string& text) {
   // The trim only decides emptiness: the text goes on exactly as the page sent it.
-  if (signin::trim_unicode_white_space(text).empty())
+  if (base::trim_white_space(text).empty())
     return std::unexpected(SigninError::other(start == Start::FromAccessToken ? "bad-token" : "bad-ticket"));
   auto lock = signin::acquire_device_lock(ctx.dir, ctx.lock_timeout);
   if (!lock) return std::unexpected(SigninError::busy());

@@ -3,13 +3,13 @@
 // arguments in table order; the optional `path` (the begin's answer) comes last and ties
 // a call to the download it belongs to.
 #include <atomic>
-#include <exception>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "main/family.h"
 #include "ov/args.h"
-#include "ov/runtime.h"
 #include "store/downloads.h"
 #include "store/installed_apps.h"
 #include "store/slots.h"
@@ -24,22 +24,16 @@ using nlohmann::json;
 constexpr std::string_view kUpdateProgress = "orvel://update-progress";
 constexpr std::string_view kEvents[] = {kUpdateProgress};
 
-// Runs `job` on the blocking pool and answers with its result. A job that fails
-// abnormally answers the runtime's text for it.
-template <class Job>
-void answer_from_blocking_pool(ov::Responder responder, Job job) {
+// The runtime's text for a job that fails abnormally, numbered in the order the jobs were
+// handed to the pool: "task N panicked", with the failure's message when it has one.
+FailureText panicked_job() {
   static std::atomic<uint64_t> jobs{0};
   const uint64_t number = ++jobs;
-  auto shared = std::make_shared<ov::Responder>(std::move(responder));
-  ov::spawn_blocking([shared, number, job = std::move(job)]() mutable {
-    try {
-      shared->reply(job());
-    } catch (const std::exception& e) {
-      shared->reject("task " + std::to_string(number) + " panicked with message \"" + e.what() + "\"");
-    } catch (...) {
-      shared->reject("task " + std::to_string(number) + " panicked");
-    }
-  });
+  return [number](std::optional<std::string_view> message) {
+    std::string text = "task " + std::to_string(number) + " panicked";
+    if (message) text += " with message \"" + std::string(*message) + "\"";
+    return text;
+  };
 }
 
 template <class Slot>
@@ -80,20 +74,26 @@ ov::Result<Action> tarnik_install(ov::CommandCall& call) {
     auto taken = store::take_store_download(*slot, path);
     if (!taken) return responder.reject(taken.error());
     auto download = std::make_shared<store::TakenDownload>(std::move(*taken));
-    answer_from_blocking_pool(std::move(responder), [download, kind = kind.value_or("")]() -> ov::Result<json> {
-      OV_TRY(outcome, store::install_package(*download, kind));
-      return store::outcome_json(outcome);
-    });
+    answer_from_blocking_pool(
+        std::move(responder),
+        [download, kind = kind.value_or("")]() -> ov::Result<json> {
+          OV_TRY(outcome, store::install_package(*download, kind));
+          return store::outcome_json(outcome);
+        },
+        panicked_job());
   });
 }
 
 ov::Result<Action> tarnik_installed(ov::CommandCall&) {
   return reply_later([](ov::Responder responder) {
-    answer_from_blocking_pool(std::move(responder), []() -> ov::Result<json> {
-      json apps = json::array();
-      for (const store::InstalledApp& app : store::list_installed()) apps.push_back(store::installed_app_json(app));
-      return apps;
-    });
+    answer_from_blocking_pool(
+        std::move(responder),
+        []() -> ov::Result<json> {
+          json apps = json::array();
+          for (const store::InstalledApp& app : store::list_installed()) apps.push_back(store::installed_app_json(app));
+          return apps;
+        },
+        panicked_job());
   });
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <set>
 
+#include "orvel/base/text.h"
 #include "sysmon/text_fields.h"
 
 namespace orvel::sysmon {
@@ -26,7 +27,7 @@ std::optional<CpuTicks> parse_ticks(const std::vector<std::string_view>& fields)
 
 std::string_view after_colon(std::string_view line) {
   size_t colon = line.find(':');
-  return trim_blanks(colon == std::string_view::npos ? line : line.substr(colon + 1));
+  return base::trim_ascii_blanks(colon == std::string_view::npos ? line : line.substr(colon + 1));
 }
 
 }  // namespace
@@ -140,8 +141,8 @@ void CpuModel::refresh(const SystemRoot& root, std::string_view cpuinfo, Clock::
     if (entry != info.end() && core.brand.empty()) core.brand = entry->second.brand;
     std::string dir = "/sys/devices/system/cpu/cpu" + std::to_string(core.number) + "/cpufreq/";
     auto khz = read_small(root.path(dir + "scaling_cur_freq"), 64);
-    if (khz && parse_u64(trim_blanks(*khz))) {
-      core.mhz = *parse_u64(trim_blanks(*khz)) / 1000;
+    if (khz && parse_u64(base::trim_ascii_blanks(*khz))) {
+      core.mhz = *parse_u64(base::trim_ascii_blanks(*khz)) / 1000;
     } else if (entry != info.end() && entry->second.mhz && std::isfinite(*entry->second.mhz) &&
                *entry->second.mhz >= 0) {
       core.mhz = static_cast<uint64_t>(*entry->second.mhz);

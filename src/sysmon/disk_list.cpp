@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "orvel/base/text.h"
 #include "orvel/base/utf8.h"
 #include "sysmon/text_fields.h"
 
@@ -36,7 +37,7 @@ std::string base_name(std::string_view path) {
 std::optional<int> read_flag(const SystemRoot& root, const std::string& block) {
   auto text = read_small(root.path("/sys/block/" + block + "/queue/rotational"), 64);
   if (!text) return std::nullopt;
-  auto value = parse_i64(trim_blanks(*text));
+  auto value = parse_i64(base::trim_ascii_blanks(*text));
   if (!value || *value < INT32_MIN || *value > INT32_MAX) return std::nullopt;
   return static_cast<int>(*value);
 }

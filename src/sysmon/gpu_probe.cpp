@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "orvel/base/text.h"
 #include "orvel/base/utf8.h"
 #include "sysmon/program_output.h"
 #include "sysmon/text_fields.h"
@@ -27,7 +28,7 @@ std::vector<std::string_view> split_commas(std::string_view line) {
   std::vector<std::string_view> fields;
   for (;;) {
     size_t comma = line.find(',');
-    fields.push_back(trim_blanks(line.substr(0, comma)));
+    fields.push_back(base::trim_ascii_blanks(line.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     line.remove_prefix(comma + 1);
   }
@@ -104,7 +105,7 @@ json read_drm_adapters(const SystemRoot& root, bool skip_nvidia) {
     const std::string name = base::lossy_utf8(card.name);
     if (!name.starts_with("card") || name.find('-') != std::string::npos) continue;
     const std::string device = drm + "/" + card.name + "/device";
-    std::string vendor(trim_blanks(read_small(device + "/vendor", 4096).value_or("")));
+    std::string vendor(base::trim_ascii_blanks(read_small(device + "/vendor", 4096).value_or("")));
     if (skip_nvidia && vendor == "0x10de") continue;
     auto util = read_number(device + "/gpu_busy_percent");
     const std::string model = vendor == "0x1002" ? "AMD Radeon" : vendor == "0x8086" ? "Intel Graphics" : "GPU";

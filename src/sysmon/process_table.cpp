@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "orvel/base/sys_dir.h"
+#include "orvel/base/text.h"
 #include "orvel/base/unique_fd.h"
 #include "sysmon/cpu_model.h"
 #include "sysmon/text_fields.h"
@@ -59,7 +60,7 @@ uint64_t read_uptime(const SystemRoot& root) {
   if (!text) return 0;
   std::string_view whole = *text;
   whole = whole.substr(0, whole.find('.'));
-  return parse_u64(trim_blanks(whole)).value_or(0);
+  return parse_u64(base::trim_ascii_blanks(whole)).value_or(0);
 }
 
 }  // namespace
@@ -99,8 +100,8 @@ std::optional<uint32_t> parse_status_uid(std::string_view text) {
 std::pair<uint64_t, uint64_t> parse_io(std::string_view text) {
   uint64_t read = 0, written = 0;
   for (std::string_view line : split_lines(text)) {
-    if (line.starts_with("read_bytes:")) read = parse_u64(trim_blanks(line.substr(11))).value_or(0);
-    if (line.starts_with("write_bytes:")) written = parse_u64(trim_blanks(line.substr(12))).value_or(0);
+    if (line.starts_with("read_bytes:")) read = parse_u64(base::trim_ascii_blanks(line.substr(11))).value_or(0);
+    if (line.starts_with("write_bytes:")) written = parse_u64(base::trim_ascii_blanks(line.substr(12))).value_or(0);
   }
   return {read, written};
 }

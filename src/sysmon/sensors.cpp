@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "orvel/base/text.h"
 #include "orvel/base/utf8.h"
 #include "sysmon/text_fields.h"
 
@@ -21,14 +22,9 @@ struct Sensor {
 std::optional<float> read_millidegrees(const std::string& path) {
   auto text = read_small(path, 64);
   if (!text) return std::nullopt;
-  auto value = parse_i64(trim_blanks(*text));
+  auto value = parse_i64(base::trim_ascii_blanks(*text));
   if (!value) return std::nullopt;
   return static_cast<float>(*value) / 1000.0f;
-}
-
-std::string trim_end(std::string text) {
-  while (!text.empty() && std::string_view(" \t\n\r\v\f").find(text.back()) != std::string_view::npos) text.pop_back();
-  return text;
 }
 
 nlohmann::json number_or_null(const std::optional<float>& value) {
@@ -66,14 +62,14 @@ nlohmann::json read_temperature_sensors(const SystemRoot& root) {
       } else if (item == "crit") {
         sensor.critical = read_millidegrees(path);
       } else if (item == "label") {
-        sensor.label = trim_end(read_small(path, 4096).value_or(""));
+        sensor.label = base::trim_ascii_blanks_end(read_small(path, 4096).value_or(""));
       }
     }
     if (found.empty()) continue;
-    const std::string chip_name = trim_end(read_small(dir + "/name", 4096).value_or(""));
+    const std::string chip_name(base::trim_ascii_blanks_end(read_small(dir + "/name", 4096).value_or("")));
     auto model_text = read_small(dir + "/device/model", 4096);
     std::optional<std::string> model;
-    if (model_text) model = trim_end(*model_text);
+    if (model_text) model = std::string(base::trim_ascii_blanks_end(*model_text));
     for (const auto& [number, sensor] : found) {
       if (!sensor.has_input) continue;
       std::string label = chip_name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "orvel/base/text.h"
 #include "sysmon/os_info.h"
 #include "sysmon/sensors.h"
 #include "sysmon/text_fields.h"
@@ -10,7 +11,7 @@ namespace orvel::sysmon {
 
 nlohmann::json parse_load(std::string_view text) {
   nlohmann::json load = nlohmann::json::array();
-  std::string_view rest = trim_blanks(text);
+  std::string_view rest = base::trim_ascii_blanks(text);
   for (int i = 0; i < 3; ++i) {
     size_t blank = rest.find(' ');
     std::string_view field = rest.substr(0, blank);

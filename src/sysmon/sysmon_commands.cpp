@@ -7,7 +7,8 @@
 // program that hangs never holds the rows that read the system.
 #include <unistd.h>
 
-#include <exception>
+#include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -36,17 +37,17 @@ constexpr std::string_view kBusy = "busy";
 
 uint32_t own_pid() { return static_cast<uint32_t>(::getpid()); }
 
-// A failure inside a body is answered instead of ending the process; a model lock held at
-// that moment is marked broken by its unwinding.
+// A failure inside a body is answered with its message instead of ending the process; a
+// model lock held at that moment is marked broken by its unwinding. Anything thrown that
+// is no std::exception is not caught here.
+std::string thrown_message(std::optional<std::string_view> message) {
+  if (!message) throw;
+  return std::string(*message);
+}
+
 template <class F>
 Action answer(F fn) {
-  return reply_now([fn = std::move(fn)]() mutable -> ov::Result<json> {
-    try {
-      return fn();
-    } catch (const std::exception& e) {
-      return ov::fail(e.what());
-    }
-  });
+  return reply_now([job = Job(std::move(fn))] { return run_job(job, thrown_message); });
 }
 
 ov::Result<Action> sysmon_snapshot(ov::CommandCall& call) {

@@ -73,13 +73,6 @@ std::optional<std::vector<DirEntry>> list_dir(const std::string& path) {
   return entries;
 }
 
-std::optional<DirEntry::Kind> entry_kind(const std::string& path) {
-  if (!base::refuse_nul(path)) return std::nullopt;
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return kind_of_mode(st.st_mode);
-}
-
 bool can_stat(const std::string& path) {
   if (!base::refuse_nul(path)) return false;
   struct stat st {};

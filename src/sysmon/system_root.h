@@ -41,9 +41,6 @@ struct DirEntry {
 // nothing when it cannot be listed. An entry that cannot be read ends the listing early.
 std::optional<std::vector<DirEntry>> list_dir(const std::string& path);
 
-// What `path` is, without following a final link; nothing when it cannot be examined.
-std::optional<DirEntry::Kind> entry_kind(const std::string& path);
-
 // Whether `path` can be examined, links followed.
 bool can_stat(const std::string& path);
 

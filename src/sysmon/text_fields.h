@@ -19,13 +19,6 @@ std::vector<std::string_view> split_lines(std::string_view text);
 // tab, form feed); none for a blank line.
 std::vector<std::string_view> split_fields(std::string_view line);
 
-// `text` without blanks at either end.
-std::string_view trim_blanks(std::string_view text);
-
-// `text` without Unicode White_Space at either end (`text` is UTF-8; invalid bytes are
-// not blanks).
-std::string_view trim_unicode_space(std::string_view text);
-
 // The whole text as a decimal number; an optional leading "+" is accepted.
 std::optional<uint64_t> parse_u64(std::string_view text);
 std::optional<uint32_t> parse_u32(std::string_view text);
@@ -35,7 +28,7 @@ std::optional<int64_t> parse_i64(std::string_view text);
 // value when they overflow).
 uint64_t leading_u64(std::string_view text);
 
-// `text`, trimmed, as a decimal floating-point number: optional sign, digits with an
+// `text`, ASCII blanks at its ends removed, as a decimal floating-point number: optional sign, digits with an
 // optional point, optional exponent, or the words for infinity and not-a-number.
 std::optional<double> parse_f64_trimmed(std::string_view text);
 

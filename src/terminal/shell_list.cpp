@@ -9,18 +9,11 @@
 #include <sstream>
 
 #include "orvel/base/env.h"
+#include "orvel/base/text.h"
 #include "orvel/base/utf8.h"
 
 namespace orvel::terminal {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  constexpr std::string_view blanks = " \t\r\n\v\f";
-  size_t first = s.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  size_t last = s.find_last_not_of(blanks);
-  return s.substr(first, last - first + 1);
-}
 
 // Lines that name no shell a user should get a tab for.
 bool usable_line(std::string_view line) {
@@ -78,7 +71,7 @@ std::vector<ShellEntry> list_shells(const std::string& default_shell, const std:
   offer(default_shell);
   std::istringstream lines(read_text_or_empty(shells_file));
   for (std::string line; std::getline(lines, line);) {
-    std::string_view trimmed = trim(line);
+    std::string_view trimmed = base::trim_ascii_blanks(line);
     if (usable_line(trimmed)) offer(std::string(trimmed));
   }
   return entries;

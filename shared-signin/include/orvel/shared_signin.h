@@ -13,5 +13,4 @@
 #include "orvel/signin/platform.h"
 #include "orvel/signin/record.h"
 #include "orvel/signin/signout.h"
-#include "orvel/signin/text.h"
 #include "orvel/signin/url.h"

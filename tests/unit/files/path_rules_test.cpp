@@ -119,6 +119,10 @@ TEST(Roots, UserFolderLines) {
       {"XDG_VIDEOS_DIR=\"\"\nXDG_VIDEOS_DIR=\"/v\"\n", "XDG_VIDEOS_DIR", std::nullopt},
       {"# XDG_MUSIC_DIR=\"/m\"\n XDG_MUSIC_DIR=\"/m\"\n", "XDG_MUSIC_DIR", std::nullopt},
       {"XDG_MUSIC_DIR=  \"/m\" \u3000\r\n", "XDG_MUSIC_DIR", "/m"},
+      // Vertical tab and next line are Unicode white space too.
+      {"XDG_MUSIC_DIR=\v\u0085\"/m\"\v\n", "XDG_MUSIC_DIR", "/m"},
+      // Bytes that are not UTF-8 are kept as they are, never taken for white space.
+      {"XDG_MUSIC_DIR= \x80\n", "XDG_MUSIC_DIR", "\x80"},
       {"XDG_MUSIC_DIR=\"\"relative\"\"", "XDG_MUSIC_DIR", "relative"},
   };
   for (const Case& c : cases) EXPECT_EQ(user_dir_value(c.file, c.key, "/home/u"), c.value) << c.file;

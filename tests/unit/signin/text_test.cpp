@@ -1,10 +1,9 @@
-// The Persian locale test, the on/off switch and white space trimming.
+// The Persian locale test and the on/off switch.
 #include <gtest/gtest.h>
 
 #include "env_guard.h"
 #include "orvel/signin/enabled.h"
 #include "orvel/signin/locale.h"
-#include "orvel/signin/text.h"
 
 using namespace orvel::signin;
 
@@ -72,13 +71,4 @@ TEST(SharedSigninSwitch, ReadsTheEnvironmentAtEveryCall) {
     env.set("ORVEL_SHARED_SIGNIN", c.value);
     EXPECT_EQ(shared_signin_enabled(), c.enabled) << (c.value ? *c.value : "(unset)");
   }
-}
-
-TEST(Trim, UnicodeWhiteSpaceOnlyAtTheEnds) {
-  EXPECT_EQ(trim_unicode_white_space(" \t\r\n a b \xE2\x80\xA8"), "a b");
-  EXPECT_EQ(trim_unicode_white_space("\xC2\x85x\xC2\xA0"), "x");
-  // A lone continuation byte or a truncated sequence is text, not a blank.
-  EXPECT_EQ(trim_unicode_white_space(" \x80 "), "\x80");
-  EXPECT_EQ(trim_unicode_white_space("x \xE2\x80"), "x \xE2\x80");
-  EXPECT_EQ(trim_unicode_white_space("\xE3\x80\x80"), "");
 }

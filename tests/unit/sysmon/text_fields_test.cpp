@@ -66,10 +66,6 @@ TEST(TextFields, LinesFieldsAndBlanks) {
   auto fields = split_fields("  one\t two   three ");
   ASSERT_EQ(fields.size(), 3u);
   EXPECT_EQ(fields[2], "three");
-  // Tabs, no-break and ideographic spaces at both ends; an invalid byte is no blank.
-  EXPECT_EQ(trim_unicode_space("\t\xC2\xA0 echo hi \xE3\x80\x80\n"), "echo hi");
-  EXPECT_EQ(trim_unicode_space(" \xFF "), "\xFF");
-  EXPECT_EQ(trim_unicode_space(" \t\xE2\x80\xA8 "), "");
 }
 
 }  // namespace

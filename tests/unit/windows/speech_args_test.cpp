@@ -28,7 +28,9 @@ TEST(SpeechText, CutAt400Characters) {
 TEST(SpeechText, BlankIsUnicodeWhiteSpace) {
   for (const char* text : {"", " ", "\t\n\r\v\f", "\u0085", "\u00a0\u2003\u3000", "\u2028\u2029"})
     EXPECT_TRUE(is_blank(text)) << text;
-  for (const char* text : {"x", " x ", "\u200b", "\ufeff", "-"}) EXPECT_FALSE(is_blank(text)) << text;
+  // Not blank: an overlong form of a space or of U+3000 is no character at all.
+  for (const char* text : {"x", " x ", "\u200b", "\ufeff", "-", "\xC0\xA0", " \xE0\x80\xA0", "\xF0\x83\x80\x80"})
+    EXPECT_FALSE(is_blank(text)) << text;
   // 400 blanks, then words: the cut leaves only the blanks.
   EXPECT_TRUE(is_blank(cut_speech_text(std::string(400, ' ') + "words")));
 }

@@ -47,17 +47,6 @@ using ManifestTable = std::map<std::string, PermissionManifest>;
 // The commands the shell declares for its pages, in byte order.
 std::span<const std::string_view> app_command_names();
 
-// One of the framework's command modules: its commands in declaration order and the
-// ones its default set allows, in the set's order.
-struct FrameworkModule {
-  std::string_view name;  // "window" (manifest "core:window", keys "plugin:window|...")
-  std::span<const std::string_view> commands;
-  std::span<const std::string_view> default_commands;
-};
-
-// The nine modules in the order the "core" default set lists them.
-std::span<const FrameworkModule> framework_modules();
-
 // The app module's query of the framework's own version.
 inline constexpr std::string_view kFrameworkVersionCommand = "framework_version";
 

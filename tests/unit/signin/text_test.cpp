@@ -1,12 +1,13 @@
 // The Persian locale test, the on/off switch and white space trimming.
 #include <gtest/gtest.h>
 
-#include "env_guard.h"
 #include "orvel/signin/enabled.h"
 #include "orvel/signin/locale.h"
 #include "orvel/signin/text.h"
+#include "orvel/test_support/env_guard.h"
 
 using namespace orvel::signin;
+using orvel::test_support::EnvGuard;
 
 TEST(PersianLocale, Table) {
   struct Case {

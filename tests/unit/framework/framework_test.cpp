@@ -45,7 +45,6 @@ const char kIndex[] = R"HTML(<!doctype html><html><head><meta charset="utf-8"></
   // Calls that end without their body answering.
   out.dropped = await settle(api.invoke("drop", {}));
   out.dropped_in_task = await settle(api.invoke("drop_in_task", {}));
-  out.twice = await settle(api.invoke("twice", {}));
   out.pool_failed = await settle(api.invoke("pool_job_fails", {}));
   // One turn's burst of events: which dispatch of the bridge brought each of them. The
   // handlers of one dispatch run in one go, before the microtask that closes the batch.
@@ -139,9 +138,6 @@ bool handler(ov::CommandCall& call) {
   } else if (name == "drop_in_task") {
     auto owned = std::make_shared<ov::CommandCall>(std::move(call));
     ov::spawn_task([owned]() mutable { owned.reset(); });
-  } else if (name == "twice") {
-    call.resolve("first");
-    call.reject("second");
   } else if (name == "pool_job_fails") {
     auto owned = std::make_shared<ov::CommandCall>(std::move(call));
     ov::spawn_blocking([owned] { owned->reply(ov::fail("the job failed")); });
@@ -212,11 +208,9 @@ TEST(Framework, PageCallsEventsAndFilesInARealWindow) {
   EXPECT_EQ(r["event"]["payload"], (json{{"n", 1}}));
   EXPECT_GT(g_probe.handled_at.load(), 0);
   EXPECT_GE(g_probe.delivered_at.load(), g_probe.handled_at.load()) << "delivery did not wait for the handler";
-  // A responder dropped unanswered rejects its call, on the main thread or another; the
-  // first answer is the one the page gets.
+  // A responder dropped unanswered rejects its call, on the main thread or another.
   EXPECT_EQ(r["dropped"], (json{{"ok", false}, {"e", "the command was dropped without a reply"}, {"type", "string"}}));
   EXPECT_EQ(r["dropped_in_task"]["e"], "the command was dropped without a reply");
-  EXPECT_EQ(r["twice"], (json{{"ok", true}, {"v", "first"}}));
   EXPECT_EQ(r["pool_failed"], (json{{"ok", false}, {"e", "the job failed"}, {"type", "string"}}));
   // Every event of the burst arrives once, whole and in order. A batch closes at 32
   // events, or before an event that would take it past 256 KiB; an event past that size

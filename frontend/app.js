@@ -240,32 +240,6 @@
     }
   }
 
-  // State for whoever drives the page from outside (the end-to-end tests).
-  win.__ovTerm = {
-    get tabs() { return page.tabs; },
-    get cur() { return page.cur; },
-    get shells() { return page.shells; },
-    get cfg() { return page.cfg; },
-    get lang() { return page.L; },
-    get byPty() { return page.router.byPty; },
-    get early() { return page.router.early; },
-    ready: null,
-    newTab: page.newTab, closeTab: page.closeTab, selectTab: page.selectTab, split: page.split, closePane: page.closePane,
-    focusPane: page.focusPane, cycleTab: page.cycleTab, zoom: page.zoom, openSettings: page.openSettings,
-    closeSheet: page.closeSheet, openFind: page.openFind, copyText: page.copyText, pasteInto: page.pasteInto,
-    paneMenu: page.paneMenu, tabMenu: page.tabMenu, profilesMenu: page.profilesMenu, tabTitle: page.tabTitle,
-    // The visible text of a pane's buffer, lines joined by "\n", trailing blanks trimmed.
-    text: function (pane) {
-      var buf = pane.term.buffer.active;
-      var out = [];
-      for (var i = 0; i < buf.length; i++) {
-        var line = buf.getLine(i);
-        out.push(line ? line.translateToString(true) : '');
-      }
-      return out.join('\n').replace(/\s+$/, '');
-    }
-  };
-
   // Marks of the start, for whoever measures it (the start-up benchmark).
   function mark(name) {
     try { if (win.performance && win.performance.mark) win.performance.mark(name); } catch (e) { /* no timeline */ }
@@ -280,7 +254,7 @@
     ]).catch(function () { /* without events the panes still open */ });
     $('app').hidden = false;
     applyChrome();
-    win.__ovTerm.ready = listening.then(function () {
+    listening.then(function () {
       mark('ov:listening');
       return invoke('pty_shells').then(function (reply) {
         page.shells = reply && Array.isArray(reply.shells) ? reply.shells : [];

@@ -78,7 +78,6 @@
   try {
     if (window.__OV_SCOPE_GUARD__) return;
     window.__OV_SCOPE_GUARD__ = true;
-    window.__ovScopeTarget = scopeTarget;
     if (window.top !== window) return;
     var start = window.__OV_PANEL_URL;
     if (typeof start !== 'string' || !start) return;

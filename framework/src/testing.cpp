@@ -39,6 +39,22 @@ Status use_mock_capture_devices(const AppHandle& app, const std::string& label) 
   return {};
 }
 
+Status add_page_script(const AppHandle& app, const std::string& label, const std::string& source) {
+  AppCore* core = app.core();
+  if (!core) return fail("no application");
+  auto done = on_main_and_wait<bool>(core, [core, label, source]() -> Result<bool> {
+    WindowEntry* e = core->entry(label);
+    if (!e) return fail("window `" + label + "` not found");
+    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(e->webview), script);
+    webkit_user_script_unref(script);
+    return true;
+  });
+  if (!done) return fail(done.error());
+  return {};
+}
+
 std::string bridge_content_type(const AppHandle& app) {
   AppCore* core = app.core();
   return core ? core->bridge().content_type() : std::string();

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,12 +118,29 @@ void use_mock_capture(const ov::AppHandle& app) {
   }
 }
 
+// What the tests read of the terminal page (window.__ovTerm), before the page's own
+// scripts in the main window.
+void install_terminal_hooks(const ov::AppHandle& app) {
+  std::ifstream in(OV_E2E_TERMINAL_HOOKS, std::ios::binary);
+  std::stringstream source;
+  source << in.rdbuf();
+  if (!in || source.str().empty()) {
+    std::fprintf(stderr, "e2e: cannot read %s\n", OV_E2E_TERMINAL_HOOKS);
+    std::exit(3);
+  }
+  if (auto added = ov::testing::add_page_script(app, "main", source.str()); !added) {
+    std::fprintf(stderr, "e2e: the terminal page's hooks not installed: %s\n", added.error().c_str());
+    std::exit(3);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return orvel::program_main(argc, argv, [](ov::AppHandle app) {
     route_to_test_pages(app);
     use_mock_capture(app);
+    install_terminal_hooks(app);
     start_control(app);
   });
 }

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "harness.h"
+#include "orvel/test_support/fake_programs.h"
+#include "orvel/test_support/scratch_dir.h"
 
 namespace {
 
@@ -27,26 +29,20 @@ void write(const std::string& path, const std::string& text) { std::ofstream(pat
 class FileManager : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = "/tmp/orvel-fm-e2e-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern.data()));
-    m_dir = pattern;
     // A fake xdg-open that records its arguments.
-    write(m_dir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + m_dir + "/opened.tmp\"\nmv \"" + m_dir +
-                                   "/opened.tmp\" \"" + m_dir + "/opened\"\n");
-    ::chmod((m_dir + "/xdg-open").c_str(), 0755);
+    orvel::test_support::write_program(m_dir + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + m_dir +
+                                                                "/opened.tmp\"\nmv \"" + m_dir + "/opened.tmp\" \"" +
+                                                                m_dir + "/opened\"\n");
     const char* path = getenv("PATH");
     app = std::make_unique<e2e::App>(e2e::Launch{.env = {{"PATH", m_dir + ":" + (path ? path : "/usr/bin:/bin")}}});
   }
-  void TearDown() override {
-    app.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
+  void TearDown() override { app.reset(); }
   json call(const std::string& command, const json& args) {
     return app->eval("return await " + invoke(command, args) + ";");
   }
 
-  std::string m_dir;
+  orvel::test_support::ScratchDir m_scratch{"orvel-fm-e2e", "/tmp"};
+  const std::string m_dir = m_scratch.path();
   std::unique_ptr<e2e::App> app;
 };
 

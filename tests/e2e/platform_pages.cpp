@@ -47,16 +47,13 @@ int wait_for(pid_t pid) {
 }  // namespace
 
 PlatformPages::PlatformPages(std::vector<std::string> hosts) : m_hosts(std::move(hosts)) {
-  std::string tmpl = (fs::temp_directory_path() / "ov-pages-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  m_dir = tmpl;
   const std::string support = std::string(OV_E2E_SUPPORT_DIR);
-  pid_t ca = spawn({support + "/make-test-ca.sh", m_dir, m_hosts.empty() ? "localhost" : m_hosts.front()});
+  pid_t ca = spawn({support + "/make-test-ca.sh", dir(), m_hosts.empty() ? "localhost" : m_hosts.front()});
   if (ca < 0 || wait_for(ca) != 0) return;
-  m_pid = spawn({"node", support + "/page-server.js", m_dir});
+  m_pid = spawn({"node", support + "/page-server.js", dir()});
   if (m_pid < 0) return;
   for (int i = 0; i < 400 && m_proxy_port == 0; ++i) {
-    auto ports = nlohmann::json::parse(read_all(fs::path(m_dir) / "ports.json"), nullptr, false);
+    auto ports = nlohmann::json::parse(read_all(fs::path(dir()) / "ports.json"), nullptr, false);
     if (ports.is_object() && ports.contains("proxy"))
       m_proxy_port = ports["proxy"].get<int>();
     else
@@ -69,12 +66,10 @@ PlatformPages::~PlatformPages() {
     ::kill(m_pid, SIGTERM);
     wait_for(m_pid);
   }
-  std::error_code ec;
-  fs::remove_all(m_dir, ec);
 }
 
 void PlatformPages::put(const std::string& host, const std::string& path, const std::string& body) const {
-  fs::path file = fs::path(m_dir) / "site" / host / path.substr(path.starts_with("/") ? 1 : 0);
+  fs::path file = fs::path(dir()) / "site" / host / path.substr(path.starts_with("/") ? 1 : 0);
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << body;
 }
@@ -83,13 +78,13 @@ std::map<std::string, std::string> PlatformPages::env() const {
   std::string hosts;
   for (const auto& h : m_hosts) hosts += (hosts.empty() ? "" : ",") + h;
   return {{"OV_E2E_PROXY", "http://127.0.0.1:" + std::to_string(m_proxy_port)},
-          {"OV_E2E_CERTIFICATE", m_dir + "/server.pem"},
+          {"OV_E2E_CERTIFICATE", m_dir / "server.pem"},
           {"OV_E2E_HOSTS", hosts}};
 }
 
 std::vector<nlohmann::json> PlatformPages::requests() const {
   std::vector<nlohmann::json> out;
-  std::istringstream lines(read_all(fs::path(m_dir) / "requests.jsonl"));
+  std::istringstream lines(read_all(fs::path(dir()) / "requests.jsonl"));
   for (std::string line; std::getline(lines, line);) {
     auto entry = nlohmann::json::parse(line, nullptr, false);
     if (!entry.is_discarded()) out.push_back(std::move(entry));

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvel/test_support/scratch_dir.h"
+
 namespace e2e {
 
 class PlatformPages {
@@ -27,10 +29,10 @@ class PlatformPages {
   std::map<std::string, std::string> env() const;
   // Every request so far: {scheme, host, method, path}.
   std::vector<nlohmann::json> requests() const;
-  const std::string& dir() const { return m_dir; }
+  const std::string& dir() const { return m_dir.path(); }
 
  private:
-  std::string m_dir;
+  orvel::test_support::ScratchDir m_dir{"ov-pages"};
   std::vector<std::string> m_hosts;
   pid_t m_pid = -1;
   int m_proxy_port = 0;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "fake_programs.h"
 #include "harness.h"
+#include "remote_fakes.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using nlohmann::json;
 class RemoteApp : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    s_fakes = new remote_test::FakePrograms();
+    s_fakes = new remote_test::RemoteFakes();
     const fs::path program = s_fakes->dir() / "app" / "orvel-terminal-e2e";
     fs::create_directories(program.parent_path());
     fs::copy_file(e2e::program_path(), program);
@@ -50,10 +50,10 @@ class RemoteApp : public ::testing::Test {
                     ").then((v) => ({ok: v}), (e) => ({err: e}));");
   }
 
-  static remote_test::FakePrograms* s_fakes;
+  static remote_test::RemoteFakes* s_fakes;
 };
 
-remote_test::FakePrograms* RemoteApp::s_fakes = nullptr;
+remote_test::RemoteFakes* RemoteApp::s_fakes = nullptr;
 
 TEST_F(RemoteApp, CommandsRunTheEngineBesideTheProgram) {
   s_fakes->put("orvel-info.stdout", "engine 2.1\n  {\"service\": true, \"id\": \"812 004 551\"}\r\nlistening\n");

@@ -12,6 +12,7 @@
 #include "orvel/signin/keyring.h"
 #include "orvel/signin/marker.h"
 #include "orvel/signin/record.h"
+#include "orvel/test_support/scratch_dir.h"
 #include "platform_pages.h"
 
 namespace {
@@ -22,19 +23,10 @@ using nlohmann::json;
 
 class SigninScratch {
  public:
-  SigninScratch() {
-    std::string pattern = "/tmp/ov-e2e-signin.XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    m_root = pattern;
-  }
-  ~SigninScratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-  }
-  std::string dir() const { return m_root + "/shared"; }
+  std::string dir() const { return m_root / "shared"; }
 
  private:
-  std::string m_root;
+  orvel::test_support::ScratchDir m_root{"ov-e2e-signin", "/tmp"};
 };
 
 e2e::Launch signin_on(const SigninScratch& scratch, std::optional<std::string> home = std::nullopt,

@@ -14,15 +14,17 @@
 #include <sstream>
 #include <thread>
 
-#include "eventually.h"
 #include "harness.h"
 #include "orvel/build_settings.h"
+#include "orvel/test_support/eventually.h"
+#include "orvel/test_support/scratch_dir.h"
+#include "orvel/test_support/zombies.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::eventually;
 using nlohmann::json;
+using orvel::test_support::eventually;
 namespace fs = std::filesystem;
 
 std::string read_file(const fs::path& path) {
@@ -54,9 +56,6 @@ struct Start {
 class SpeechFixture {
  public:
   explicit SpeechFixture(bool installed, std::map<std::string, std::string> env = {}) {
-    std::string tmpl = (fs::temp_directory_path() / "ov-speech-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    m_dir = tmpl;
     fs::create_directories(bin());
     fs::create_directories(log());
     if (installed) install();
@@ -64,11 +63,7 @@ class SpeechFixture {
     env["FAKE_SPD_DIR"] = log().string();
     app = std::make_unique<e2e::App>(e2e::Launch{.env = env});
   }
-  ~SpeechFixture() {
-    app.reset();
-    std::error_code ec;
-    fs::remove_all(m_dir, ec);
-  }
+  ~SpeechFixture() { app.reset(); }
 
   void install() {
     const fs::path program = bin() / "spd-say";
@@ -106,9 +101,9 @@ class SpeechFixture {
   std::unique_ptr<e2e::App> app;
 
  private:
-  fs::path bin() const { return fs::path(m_dir) / "bin"; }
-  fs::path log() const { return fs::path(m_dir) / "log"; }
-  std::string m_dir;
+  fs::path bin() const { return fs::path(m_dir.path()) / "bin"; }
+  fs::path log() const { return fs::path(m_dir.path()) / "log"; }
+  orvel::test_support::ScratchDir m_dir{"ov-speech"};
 };
 
 // The program's children, and whether any of them has ended without being reaped.
@@ -132,18 +127,6 @@ std::vector<pid_t> instances_under(pid_t pid) {
   for (pid_t child : children_of(pid))
     if (exe(child) == exe(pid)) out.push_back(child);
   return out;
-}
-
-bool is_zombie(pid_t pid) {
-  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-  auto close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
-bool no_zombies(pid_t parent) {
-  for (pid_t child : children_of(parent))
-    if (is_zombie(child)) return false;
-  return true;
 }
 
 using Args = std::vector<std::string>;
@@ -189,7 +172,7 @@ TEST(Speech, ArgumentsOrderAndReaping) {
     auto all = f.starts();
     return std::all_of(all.begin(), all.end(), [](const Start& s) { return s.ended; });
   }));
-  EXPECT_TRUE(eventually([&] { return no_zombies(f.app->pid()); }));
+  EXPECT_TRUE(eventually([&] { return orvel::test_support::zombie_children(f.app->pid()) == 0; }));
 }
 
 TEST(Speech, AHangingCancelIsBoundedAndKeepsTheWindowsAnswering) {
@@ -217,7 +200,7 @@ TEST(Speech, AHangingCancelIsBoundedAndKeepsTheWindowsAnswering) {
   EXPECT_EQ(starts[2].args, (Args{"-C"}));
   EXPECT_EQ(starts[3].args, (Args{"-r", "0", "--", "two"}));
   EXPECT_FALSE(starts[0].ended) << "the cancel was killed, not left to finish";
-  EXPECT_TRUE(eventually([&] { return no_zombies(f.app->pid()); }));
+  EXPECT_TRUE(eventually([&] { return orvel::test_support::zombie_children(f.app->pid()) == 0; }));
 }
 
 TEST(Speech, WithoutTheProgramAndAfterItIsInstalled) {

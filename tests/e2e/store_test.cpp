@@ -16,6 +16,7 @@
 
 #include "harness.h"
 #include "orvel/build_settings.h"
+#include "orvel/test_support/scratch_dir.h"
 #include "platform_pages.h"
 
 namespace {
@@ -54,16 +55,9 @@ bool made_up(const std::string& bytes, size_t size, int seed) {
 class Store : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "ov-store-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    m_tmp = tmpl;
     ASSERT_TRUE(m_pages.ready());
     // Served as a page of its own: "/app/tarnik-desktop/" is the store's desktop page too.
     m_pages.put(kAppHost, "/app/tarnik-desktop/index.html", kStorePage);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(m_tmp, ec);
   }
 
   void routes(const json& table) { std::ofstream(m_pages.dir() + "/routes.json") << table.dump(); }
@@ -103,7 +97,8 @@ class Store : public ::testing::Test {
     return app.eval("return __store.filter((d) => d.key === " + json(key).dump() + ");");
   }
 
-  std::string m_tmp;
+  orvel::test_support::ScratchDir m_scratch{"ov-store-e2e"};
+  const std::string m_tmp = m_scratch.path();
   e2e::PlatformPages m_pages{{kAppHost, kOtherHost}};
 };
 

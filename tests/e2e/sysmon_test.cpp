@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "harness.h"
+#include "orvel/test_support/fake_programs.h"
 
 namespace {
 
@@ -20,20 +21,6 @@ json call(e2e::App& app, const std::string& command, const json& args = json::ob
   return app.eval("return await window.__OV_API__.invoke(" + json(command).dump() + ", " + args.dump() +
                   ").then((v) => ({ok: v}), (e) => ({err: e}));");
 }
-
-struct FakeBin {
-  std::string dir;
-  FakeBin() {
-    char tmpl[] = "/tmp/sysmon-e2e-bin-XXXXXX";
-    dir = ::mkdtemp(tmpl) ? tmpl : "";
-  }
-  ~FakeBin() { std::filesystem::remove_all(dir); }
-  void add(const std::string& name, const std::string& script) const {
-    std::ofstream(dir + "/" + name) << "#!/bin/sh\n" << script << "\n";
-    ::chmod((dir + "/" + name).c_str(), 0755);
-  }
-  std::string path() const { return dir + ":" + std::getenv("PATH"); }
-};
 
 TEST(SystemMonitor, SnapshotAndProcesses) {
   e2e::App app;
@@ -75,11 +62,11 @@ TEST(SystemMonitor, SnapshotAndProcesses) {
 }
 
 TEST(SystemMonitor, WindowsRunStartupServicesAndGraphics) {
-  FakeBin bin;
+  orvel::test_support::FakePrograms bin;
   bin.add("systemctl",
           "echo 'cron.service loaded active running Regular background program processing daemon'\n"
           "echo 'not a unit line at all, written to the error stream' >&2");
-  e2e::App app({.env = {{"PATH", bin.path()}}});
+  e2e::App app({.env = {{"PATH", std::getenv("PATH")}}});
 
   // The application's own window, as the window manager lists it.
   json windows;
@@ -132,11 +119,11 @@ TEST(SystemMonitor, WindowsRunStartupServicesAndGraphics) {
 // A program that hangs holds only the rows that wait for programs: the rows that read the
 // system answer meanwhile, and each group keeps the page's order.
 TEST(SystemMonitor, SystemRowsNeverWaitBehindAProgram) {
-  FakeBin bin;
-  const std::string release = bin.dir + "/release";
+  orvel::test_support::FakePrograms bin;
+  const std::string release = bin.dir() + "/release";
   bin.add("systemctl",
           "while [ ! -e '" + release + "' ]; do sleep 0.05; done\necho 'a.service loaded active running A'");
-  e2e::App app({.env = {{"PATH", bin.path()}}});
+  e2e::App app({.env = {{"PATH", std::getenv("PATH")}}});
   app.eval(
       "window.__order = [];"
       "for (const cmd of ['sysmon_services', 'sysmon_startup', 'sysmon_app_windows'])"

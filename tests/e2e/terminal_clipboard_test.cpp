@@ -5,8 +5,8 @@
 // gets the engine's default (no reading without the user).
 #include <gtest/gtest.h>
 
-#include "eventually.h"
 #include "orvel/build_settings.h"
+#include "orvel/test_support/eventually.h"
 #include "platform_pages.h"
 #include "terminal_support.h"
 
@@ -76,7 +76,8 @@ TEST(TerminalClipboard, AMiddleClickPastesThePrimarySelectionAsItIsAtTheClick) {
   e2e::run_capture({"xdotool", "mousemove", std::to_string(ox + static_cast<int>(at[0].get<double>())),
                     std::to_string(oy + static_cast<int>(at[1].get<double>())), "click", "--repeat", "2", "--delay",
                     "80", "1"});
-  EXPECT_TRUE(e2e::eventually([] { return clipboard("primary") == "pane-word"; }, 3s)) << clipboard("primary");
+  EXPECT_TRUE(orvel::test_support::eventually([] { return clipboard("primary") == "pane-word"; }, 3s))
+      << clipboard("primary");
 
   // Another program selects text; the clipboard holds something else again.
   set_clipboard("echo from-the-clipboard", "UTF8_STRING");

@@ -4,7 +4,7 @@
 // renaming a tab in a dialog of the window.
 #include <gtest/gtest.h>
 
-#include "eventually.h"
+#include "orvel/test_support/eventually.h"
 #include "terminal_support.h"
 
 namespace {
@@ -253,7 +253,7 @@ TEST(TerminalPanes, RenameAsksInADialogOfTheWindowOnceTheMenuHasGone) {
                 "[...document.querySelectorAll('#menu button')].find((b) => b.querySelector('.ml').textContent === "
                 "'Rename tab')");
   std::string dialog;
-  ASSERT_TRUE(e2e::eventually(
+  ASSERT_TRUE(orvel::test_support::eventually(
       [&] {
         dialog = active_window();
         return !dialog.empty() && dialog != main_window;
@@ -281,10 +281,10 @@ TEST(TerminalPanes, RenameAsksInADialogOfTheWindowOnceTheMenuHasGone) {
   click_element(app,
                 "[...document.querySelectorAll('#menu button')].find((b) => b.querySelector('.ml').textContent === "
                 "'Rename tab')");
-  ASSERT_TRUE(e2e::eventually([&] { return active_window() != main_window; }, 5s));
+  ASSERT_TRUE(orvel::test_support::eventually([&] { return active_window() != main_window; }, 5s));
   type("other");
   key("Escape");
-  ASSERT_TRUE(e2e::eventually([&] { return active_window() == main_window; }, 5s));
+  ASSERT_TRUE(orvel::test_support::eventually([&] { return active_window() == main_window; }, 5s));
   EXPECT_EQ(app.eval("return window.__ovTerm.cur.custom;"), "build logs");
 }
 

@@ -10,16 +10,16 @@
 #include <sstream>
 #include <thread>
 
-#include "eventually.h"
 #include "harness.h"
 #include "orvel/build_settings.h"
+#include "orvel/test_support/eventually.h"
 #include "platform_pages.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-using e2e::eventually;
 using nlohmann::json;
+using orvel::test_support::eventually;
 
 const std::string kAppHost = orvel::settings::kAppHost;
 

@@ -16,6 +16,10 @@ const PAGE_SCRIPTS = Array.from(INDEX.matchAll(/<script src="([^"]+)"><\/script>
   .filter((src) => !src.startsWith('vendor/'))
   .map((name) => ({ name, text: fs.readFileSync(path.join(FRONT, name), 'utf8') }));
 
+// What the tests read of the running page (window.__ovTerm), installed before the page's
+// scripts as the end-to-end program installs it at document start.
+const HOOKS = fs.readFileSync(path.join(__dirname, '..', 'support', 'terminal_hooks.js'), 'utf8');
+
 // Runs the page's scripts in `ctx`, whose global object stands for the window.
 function runPageScripts(ctx) {
   for (const s of PAGE_SCRIPTS) vm.runInContext(s.text, ctx, { filename: s.name });
@@ -167,6 +171,7 @@ function startPage(answer, opts) {
     };
   }
   const ctx = vm.createContext(win);
+  vm.runInContext(HOOKS, ctx, { filename: 'terminal_hooks.js' });
   vm.runInContext(doc.head.querySelector('script').textContent, ctx);
   runPageScripts(ctx);
 

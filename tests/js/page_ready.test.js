@@ -1,4 +1,6 @@
-// The page-ready script in a vm context with a fake IPC object and the fake DOM.
+// The page-ready script in a vm context with a fake IPC object and the fake DOM, on
+// node's mock clock: the timers, the frames (immediates) and Date.now move only when a test
+// ticks them.
 'use strict';
 
 const test = require('node:test');
@@ -9,7 +11,21 @@ const vm = require('vm');
 const { documentFrom } = require('./fake_dom');
 
 const SCRIPT = fs.readFileSync(path.join(__dirname, '..', '..', 'scripts', 'page_ready.js'), 'utf8');
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The real immediate, for letting promise callbacks and rejection tracking run.
+const realImmediate = setImmediate;
+const settle = () => new Promise((r) => realImmediate(r));
+
+// Puts this test on the mock clock; the mocks end with the test. The clock moves a
+// millisecond at a time: a timer set by a timer's callback is then due in the same
+// advance, and Date.now in a callback reads the time the callback was due.
+function clock(t) {
+  t.mock.timers.enable({ apis: ['setTimeout', 'setImmediate', 'Date'] });
+  return {
+    tick(ms) {
+      for (let i = 0; i < ms; i++) t.mock.timers.tick(1);
+    }
+  };
+}
 
 // opts: head (markup), ipc (false for none), frames ('fire' | 'never'), readyState,
 // inFrame, reply (what invoke returns or throws).
@@ -44,43 +60,48 @@ function run(opts) {
   return { calls, started, load };
 }
 
-test('reports once, about 120 ms after the first frame', async () => {
+test('reports once, about 120 ms after the first frame', (t) => {
+  const timers = clock(t);
   const r = run();
-  await sleep(60);
+  timers.tick(60);
   assert.equal(r.calls.length, 0);
-  await sleep(300);
+  timers.tick(300);
   assert.equal(r.calls.length, 1);
   assert.equal(r.calls[0].cmd, 'orvel_app_ready');
   assert.ok(r.calls[0].at - r.started >= 115);
-  await sleep(200);
+  timers.tick(200);
   assert.equal(r.calls.length, 1, 'the fallback timer does not report a second time');
 });
 
-test('a hidden window that paints no frames still reports within a second of load', async () => {
+test('a hidden window that paints no frames still reports within a second of load', (t) => {
+  const timers = clock(t);
   const r = run({ frames: 'never' });
-  await sleep(1000);
+  timers.tick(1000);
   assert.equal(r.calls.length, 1);
   assert.ok(r.calls[0].at - r.started < 1000);
 });
 
-test('a document known to be hidden does not wait for a frame at all', async () => {
+test('a document known to be hidden does not wait for a frame at all', (t) => {
+  const timers = clock(t);
   const r = run({ frames: 'never', visibility: 'hidden' });
-  await sleep(250);
+  timers.tick(250);
   assert.equal(r.calls.length, 1);
   const waited = r.calls[0].at - r.started;
   assert.ok(waited >= 115 && waited < 250, 'only the settle delay: ' + waited + ' ms');
 });
 
-test('a page still loading reports after its load event', async () => {
+test('a page still loading reports after its load event', (t) => {
+  const timers = clock(t);
   const r = run({ readyState: 'loading' });
-  await sleep(400);
+  timers.tick(400);
   assert.equal(r.calls.length, 0);
   r.load();
-  await sleep(400);
+  timers.tick(400);
   assert.equal(r.calls.length, 1);
 });
 
-test('the opt-out marker must match exactly', async () => {
+test('the opt-out marker must match exactly', (t) => {
+  const timers = clock(t);
   const cases = [
     ['<meta name="orvel-splash" content="manual">', 0],
     ['<meta content="manual" name="orvel-splash">', 0],
@@ -90,11 +111,12 @@ test('the opt-out marker must match exactly', async () => {
     ['<meta name="ORVEL-SPLASH" content="manual">', 1]
   ];
   const runs = cases.map(([head]) => run({ head }));
-  await sleep(450);
+  timers.tick(450);
   runs.forEach((r, i) => assert.equal(r.calls.length, cases[i][1], cases[i][0]));
 });
 
-test('no report from a frame, without an IPC object, or without its invoke function', async () => {
+test('no report from a frame, without an IPC object, or without its invoke function', (t) => {
+  const timers = clock(t);
   const runs = [run({ inFrame: true }), run({ ipc: false })];
   const noInvoke = (() => {
     const doc = documentFrom('<html><head></head><body></body></html>');
@@ -104,19 +126,21 @@ test('no report from a frame, without an IPC object, or without its invoke funct
     vm.runInContext(SCRIPT, vm.createContext(win));
   });
   assert.doesNotThrow(noInvoke);
-  await sleep(450);
+  timers.tick(450);
   runs.forEach((r) => assert.equal(r.calls.length, 0));
 });
 
-test('a refused or throwing call is swallowed', async () => {
+test('a refused or throwing call is swallowed', async (t) => {
+  const timers = clock(t);
   const seen = [];
   const onUnhandled = (e) => seen.push(e);
   process.on('unhandledRejection', onUnhandled);
   try {
     const runs = [run({ reply: 'reject' }), run({ reply: 'throw' })];
-    await sleep(450);
+    timers.tick(450);
     runs.forEach((r) => assert.equal(r.calls.length, 1));
-    await sleep(10);
+    await settle();
+    await settle();
     assert.deepEqual(seen, []);
   } finally {
     process.off('unhandledRejection', onUnhandled);

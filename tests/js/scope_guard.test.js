@@ -1,5 +1,5 @@
-// The scope guard in a vm context: its decision through the published function, and the
-// loop stop with a fake clock, a fake session storage and a recording location.
+// The scope guard in a vm context: its decision as the address it sends a fresh document
+// to, and the loop stop with a fake clock, a fake session storage and a recording location.
 'use strict';
 
 const test = require('node:test');
@@ -41,8 +41,6 @@ function startDocument(opts) {
 }
 
 test('the decision', () => {
-  const { win } = startDocument({ href: 'ov://localhost/index.html' });
-  const target = win.__ovScopeTarget;
   const back = new URL(START).href;
   const launcher = HOST + '/';
   const cases = [
@@ -72,16 +70,17 @@ test('the decision', () => {
     [HOST + '/app/chess/level/3', HOST + '/', '', HOST + '/app/chess/level/3'],
     ['not an address', HOST + '/', '', '']
   ];
+  // A document with no bounce before it: the guard replaces it by the result, if any.
   for (const [start, here, referrer, result] of cases) {
-    assert.equal(target(start, here, referrer), result, here + ' from ' + referrer + ' on ' + start);
+    const { replaced } = startDocument({ start, href: here, referrer, storage: new Map(), now: 0 });
+    assert.deepEqual(replaced, result ? [result] : [], here + ' from ' + referrer + ' on ' + start);
   }
 });
 
-test('a frame is never redirected, but gets the flag and the function; a second run does nothing', () => {
+test('a frame is never redirected, but gets the flag; a second run does nothing', () => {
   const framed = startDocument({ href: HOST + '/', inFrame: true, storage: new Map(), now: 0 });
   assert.deepEqual(framed.replaced, []);
   assert.equal(framed.win.__OV_SCOPE_GUARD__, true);
-  assert.equal(typeof framed.win.__ovScopeTarget, 'function');
   const top = startDocument({ href: HOST + '/', storage: new Map(), now: 0 });
   assert.equal(top.replaced.length, 1);
   vm.runInContext(SCRIPT, vm.createContext(top.win));

@@ -20,6 +20,10 @@ Status route_web_traffic(const AppHandle& app, const std::string& proxy_url, con
 // real capture devices.
 Status use_mock_capture_devices(const AppHandle& app, const std::string& label);
 
+// Adds `source` to the scripts that run at document start in the top frame of window
+// `label`'s webview, after the window's own; takes effect for the loads that follow.
+Status add_page_script(const AppHandle& app, const std::string& label, const std::string& source);
+
 // The Content-Type that marks the page bridge's calls in this run, so a test can send a
 // call body that the bridge itself would never write (JSON nested deeper than the page's
 // writer goes, say).

@@ -11,15 +11,18 @@
 
 #include "orvel/base/file_reader.h"
 #include "orvel/base/nul.h"
-#include "scratch_dir.h"
+#include "orvel/test_support/scratch_dir.h"
 
 namespace orvel::base {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileReaderTest : public testing_support::ScratchDirTest {
+class FileReaderTest : public testing::Test {
  protected:
+  test_support::ScratchDir m_scratch{"base-test"};
+  const std::string m_dir = m_scratch.path();
+
   std::string write(const std::string& name, const std::string& bytes) {
     std::string path = m_dir + "/" + name;
     std::ofstream(path, std::ios::binary) << bytes;

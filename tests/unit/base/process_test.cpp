@@ -14,7 +14,7 @@
 
 #include "orvel/base/nul.h"
 #include "orvel/base/process.h"
-#include "scratch_dir.h"
+#include "orvel/test_support/scratch_dir.h"
 
 namespace orvel::base {
 
@@ -29,8 +29,11 @@ namespace fs = std::filesystem;
 
 Command sh(const std::string& script) { return Command{"/bin/sh", {"-c", script}}; }
 
-class ProcessTest : public testing_support::ScratchDirTest {
+class ProcessTest : public testing::Test {
  protected:
+  test_support::ScratchDir m_scratch{"base-test"};
+  const std::string m_dir = m_scratch.path();
+
   std::string write_file(const std::string& name, const std::string& text, mode_t mode) {
     std::string path = m_dir + "/" + name;
     std::ofstream(path) << text;

@@ -57,14 +57,14 @@ class Fixture : public testing::Test {
 };
 
 TEST_F(Fixture, ListingOrderAndEntries) {
-  auto reply = list_folder(t.root() + "/");
+  auto reply = list_folder(t.path() + "/");
   ASSERT_TRUE(reply) << reply.error();
   const json& entries = (*reply)["entries"];
   const std::vector<std::string> expected = {
       "Beta",  "caf" + kFffd,          "link_dir", "zeta",   ".bashrc", "A.txt",    "archive.tar.gz",
       "b.txt", "bad" + kFffd + ".txt", "dangling", "notes.", "old.txt", "Photo.JPG"};
   EXPECT_EQ(names_of(entries), expected);
-  EXPECT_EQ((*reply)["path"], t.root() + "/");
+  EXPECT_EQ((*reply)["path"], t.path() + "/");
   EXPECT_EQ((*reply)["parent"], "/tmp");
 
   const json bashrc = entry_named(entries, ".bashrc");
@@ -97,11 +97,11 @@ TEST_F(Fixture, ListingOrderAndEntries) {
 TEST_F(Fixture, ListingFailures) {
   EXPECT_EQ(list_folder(t / "A.txt").error(), "Not a directory (os error 20)");
   EXPECT_EQ(list_folder(t / "nothing").error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(list_folder(t.root() + std::string("\0/x", 3)).error(), "file name contained an unexpected NUL byte");
+  EXPECT_EQ(list_folder(t.path() + std::string("\0/x", 3)).error(), "file name contained an unexpected NUL byte");
   auto root = list_folder("/");
   ASSERT_TRUE(root);
   EXPECT_EQ((*root)["parent"], nullptr);
-  ASSERT_EQ(::chdir(t.root().c_str()), 0);
+  ASSERT_EQ(::chdir(t.path().c_str()), 0);
   auto relative = list_folder("zeta");
   ASSERT_TRUE(relative);
   EXPECT_EQ((*relative)["parent"], "");
@@ -128,7 +128,7 @@ TEST_F(Fixture, Properties) {
   ASSERT_TRUE(zeta);
   EXPECT_EQ((*zeta)["contains"], (json{{"bytes", 15}, {"dirs", 1}, {"files", 2}}));
 
-  const FolderSummary capped = *summarise_folder(t.root(), 3);
+  const FolderSummary capped = *summarise_folder(t.path(), 3);
   EXPECT_EQ(capped.dirs + capped.files, 3u);
 }
 
@@ -153,7 +153,7 @@ TEST_F(Fixture, UnreadableFolderAsAnotherUser) {
   std::string output;
   const int status =
       files_test::run_self({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"}, "AsNobody.*",
-                           {"ORVEL_FILES_AS_NOBODY=" + t.root(), "PATH=/usr/bin:/bin"}, &output);
+                           {"ORVEL_FILES_AS_NOBODY=" + t.path(), "PATH=/usr/bin:/bin"}, &output);
   if (status == -1) GTEST_SKIP() << "setpriv: " << output;
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("[  PASSED  ] 2 tests"), std::string::npos) << output;
@@ -193,24 +193,24 @@ TEST_F(Fixture, Search) {
     return std::make_pair(names_of((*reply)["entries"]), (*reply)["complete"].get<bool>());
   };
   // Below a folder whose name is not UTF-8, by its bytes.
-  auto [inner, inner_complete] = names(t.root(), "INNER", 500);
+  auto [inner, inner_complete] = names(t.path(), "INNER", 500);
   EXPECT_EQ(inner, std::vector<std::string>{"inner-q.txt"});
   EXPECT_TRUE(inner_complete);
   // A linked folder matches but is not searched into; the same files are found once.
-  auto [z, z_complete] = names(t.root(), "z.", 500);
+  auto [z, z_complete] = names(t.path(), "z.", 500);
   EXPECT_EQ(z, std::vector<std::string>{"z.bin"});
-  auto [links, links_complete] = names(t.root(), "LINK_", 500);
+  auto [links, links_complete] = names(t.path(), "LINK_", 500);
   EXPECT_EQ(links, std::vector<std::string>{"link_dir"});
   // Limits: none, all, exactly the hits there are, and a limit near 2^64.
-  EXPECT_EQ(names(t.root(), "", 0).first.size(), 0u);
-  EXPECT_FALSE(names(t.root(), "", 0).second);
-  EXPECT_FALSE(names(t.root(), "b.txt", 1).second);
-  EXPECT_TRUE(names(t.root(), "b.txt", 2).second);
-  EXPECT_EQ(names(t.root(), "", SIZE_MAX).first.size(), 17u);
-  EXPECT_TRUE(names(t.root(), "", SIZE_MAX).second);
+  EXPECT_EQ(names(t.path(), "", 0).first.size(), 0u);
+  EXPECT_FALSE(names(t.path(), "", 0).second);
+  EXPECT_FALSE(names(t.path(), "b.txt", 1).second);
+  EXPECT_TRUE(names(t.path(), "b.txt", 2).second);
+  EXPECT_EQ(names(t.path(), "", SIZE_MAX).first.size(), 17u);
+  EXPECT_TRUE(names(t.path(), "", SIZE_MAX).second);
   // The entry bound: all 17 entries examined is complete, one fewer is not.
-  EXPECT_TRUE(names(t.root(), "", SIZE_MAX, 17).second);
-  EXPECT_FALSE(names(t.root(), "", SIZE_MAX, 16).second);
+  EXPECT_TRUE(names(t.path(), "", SIZE_MAX, 17).second);
+  EXPECT_FALSE(names(t.path(), "", SIZE_MAX, 16).second);
   // Missing or non-folder roots: nothing, complete.
   EXPECT_TRUE(names(t / "A.txt", "a", 500).second);
   EXPECT_TRUE(names(t / "nothing", "a", 500).first.empty());
@@ -224,10 +224,10 @@ TEST(Search, CaseAndOrder) {
   write_file(t / "one/old-reports", "");
   write_file(t / "one/two/café", "");
   write_file(t / "one/two/rep", "");
-  auto reply = search_folder(t.root(), "REP", 500);
+  auto reply = search_folder(t.path(), "REP", 500);
   ASSERT_TRUE(reply);
   EXPECT_EQ(names_of((*reply)["entries"]), (std::vector<std::string>{"Report.PDF", "old-reports", "rep"}));
-  auto accent = search_folder(t.root(), "É", 500);
+  auto accent = search_folder(t.path(), "É", 500);
   EXPECT_EQ(names_of((*accent)["entries"]), std::vector<std::string>{"café"});
 }
 
@@ -298,7 +298,7 @@ TEST(Preview, ReadsNoMoreThanTheLimitAndOneByte) {
 
 TEST(Roots, FromTheSources) {
   files_test::TempTree t;
-  const std::string home = t.root();
+  const std::string home = t.path();
   make_dir(t / "Desktop");
   make_dir(t / "My Music");
   make_dir(t / "Videos");

@@ -1,17 +1,16 @@
 // Creating, renaming and opening: numbered free names claimed by the create itself, paths
 // without a file name, names that appeared meanwhile, and xdg-open's arguments.
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <fstream>
 #include <string>
-#include <thread>
 
 #include "files/create.h"
+#include "orvel/test_support/env_guard.h"
+#include "orvel/test_support/eventually.h"
+#include "orvel/test_support/fake_programs.h"
+#include "orvel/test_support/zombies.h"
 #include "temp_tree.h"
 
 namespace orvel::files {
@@ -47,7 +46,7 @@ TEST(Create, NewFilesTakeTheNextFreeNumber) {
 TEST(Create, PathsWithoutAFileNameAreNeverNumbered) {
   files_test::TempTree t;
   make_dir(t / "x");
-  ASSERT_EQ(::chdir(t.root().c_str()), 0);
+  ASSERT_EQ(::chdir(t.path().c_str()), 0);
   const std::pair<std::string, std::string> cases[] = {
       {"", "No such file or directory (os error 2)"},
       {"/", "File exists (os error 17)"},
@@ -106,15 +105,12 @@ TEST(Rename, Cases) {
 // A fake xdg-open on PATH writes its arguments, one per line.
 TEST(Open, HandsThePathToXdgOpen) {
   files_test::TempTree t;
+  test_support::FakePrograms fakes;
   const std::string record = t / "args";
-  write_file(t / "xdg-open",
-             "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + record + ".tmp\"\nmv \"" + record + ".tmp\" \"" + record +
-                 "\"\n",
-             0755);
-  const std::string old_path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-  setenv("PATH", (t.root() + ":" + old_path).c_str(), 1);
+  fakes.add("xdg-open",
+            "printf '%s\\n' \"$#\" \"$@\" > \"" + record + ".tmp\"\nmv \"" + record + ".tmp\" \"" + record + "\"");
   auto wait_record = [&] {
-    for (int i = 0; i < 500 && !exists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    test_support::eventually([&] { return exists(record); });
     std::string got = read_file(record);
     ::unlink(record.c_str());
     return got;
@@ -126,34 +122,12 @@ TEST(Open, HandsThePathToXdgOpen) {
   EXPECT_EQ(open_with_desktop(std::string("a\0b", 3)).error(), "file name contained an unexpected NUL byte");
 
   // The children are reaped: none of this process's children is left a zombie.
-  auto zombies = [] {
-    int count = 0;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* d = ::readdir(proc)) {
-      std::ifstream stat(std::string("/proc/") + d->d_name + "/stat");
-      std::string line;
-      if (!std::getline(stat, line)) continue;
-      const size_t close = line.rfind(')');
-      char state = 0;
-      int ppid = 0;
-      if (close != std::string::npos && sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 &&
-          ppid == ::getpid() && state == 'Z')
-        ++count;
-    }
-    ::closedir(proc);
-    return count;
-  };
-  int left = zombies();
-  for (int i = 0; i < 200 && left > 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    left = zombies();
-  }
-  EXPECT_EQ(left, 0);
+  EXPECT_TRUE(test_support::eventually([] { return test_support::zombie_children(::getpid()) == 0; }))
+      << test_support::zombie_children(::getpid()) << " zombies";
 
-  setenv("PATH", t.root().c_str(), 1);
-  ::unlink((t / "xdg-open").c_str());
+  test_support::EnvGuard only_fakes("PATH", fakes.dir());
+  ::unlink((fakes.dir() + "/xdg-open").c_str());
   EXPECT_EQ(open_with_desktop("x").error(), "No such file or directory (os error 2)");
-  setenv("PATH", old_path.c_str(), 1);
 }
 
 }  // namespace

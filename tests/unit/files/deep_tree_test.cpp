@@ -140,7 +140,7 @@ TEST(HeldFolders, PathsBelowAHeldFolder) {
   make_dir(t / "a/b/c");
   files_test::make_link("b", t / "a/to_b");
   FolderHolds holds(1);
-  base::UniqueFd top(::open(t.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  base::UniqueFd top(::open(t.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   auto held = holds.hold(top);
   ASSERT_TRUE(held);
   EXPECT_FALSE(holds.can_hold());

@@ -3,21 +3,19 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
 #include <string>
 
-#include "temp_tree.h"
+#include "orvel/test_support/scratch_dir.h"
 
 int main(int argc, char** argv) {
   // Re-run as another user (see browse_test.cpp): that run keeps the environment given.
-  std::string home = "/tmp/orvel-files-home-XXXXXX";
-  const bool own_home = !getenv("ORVEL_FILES_AS_NOBODY");
-  if (own_home) {
-    if (!mkdtemp(home.data())) return 2;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+  std::optional<orvel::test_support::ScratchDir> home;
+  if (!getenv("ORVEL_FILES_AS_NOBODY")) {
+    home.emplace("orvel-files-home", "/tmp");
+    setenv("HOME", home->path().c_str(), 1);
+    setenv("XDG_DATA_HOME", (*home / ".local/share").c_str(), 1);
   }
   testing::InitGoogleTest(&argc, argv);
-  const int status = RUN_ALL_TESTS();
-  if (own_home) files_test::remove_tree(home);
-  return status;
+  return RUN_ALL_TESTS();
 }

@@ -1,7 +1,6 @@
 #include "temp_tree.h"
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,14 +10,7 @@
 
 namespace files_test {
 
-TempTree::TempTree(const std::string& parent) {
-  std::string pattern = parent + "/orvel-files-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp in " + parent);
-  m_root = pattern;
-  ::chmod(m_root.c_str(), 0755);
-}
-
-TempTree::~TempTree() { remove_tree(m_root); }
+TempTree::TempTree(const std::string& parent) : ScratchDir("orvel-files", parent) { ::chmod(path().c_str(), 0755); }
 
 void write_file(const std::string& path, const std::string& bytes, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
@@ -54,20 +46,6 @@ void make_link(const std::string& target, const std::string& path) {
 bool exists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
-}
-
-void remove_tree(const std::string& path) {
-  // Unreadable folders left by a test become readable again first.
-  ::nftw(
-      path.c_str(),
-      [](const char* p, const struct stat* s, int type, FTW*) {
-        if (type == FTW_D || type == FTW_DNR) ::chmod(p, (s->st_mode & 07777) | 0700);
-        return 0;
-      },
-      16, FTW_PHYS);
-  ::nftw(
-      path.c_str(), [](const char* p, const struct stat*, int, FTW*) { return ::remove(p) == 0 ? 0 : 0; }, 16,
-      FTW_DEPTH | FTW_PHYS);
 }
 
 int run(const std::vector<std::string>& argv, std::string* output, const std::vector<std::string>* env) {

@@ -6,21 +6,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvel/test_support/scratch_dir.h"
+
 namespace files_test {
 
-class TempTree {
+// A scratch folder under `parent` (a folder on the drive the test needs) that other users
+// may enter: some tests run again as nobody inside it.
+class TempTree : public orvel::test_support::ScratchDir {
  public:
-  // Under `parent` (a folder on the drive the test needs).
   explicit TempTree(const std::string& parent = "/tmp");
-  ~TempTree();
-  TempTree(const TempTree&) = delete;
-  TempTree& operator=(const TempTree&) = delete;
-
-  const std::string& root() const { return m_root; }
-  std::string operator/(const std::string& rel) const { return m_root + "/" + rel; }
-
- private:
-  std::string m_root;
 };
 
 void write_file(const std::string& path, const std::string& bytes, unsigned mode = 0644);
@@ -28,7 +22,6 @@ std::string read_file(const std::string& path);
 void make_dir(const std::string& path, unsigned mode = 0755);
 void make_link(const std::string& target, const std::string& path);
 bool exists(const std::string& path);  // the entry itself, a dangling link counts
-void remove_tree(const std::string& path);
 
 // Runs a program through the process helper; its exit code (-1 when it could not start),
 // with its output.

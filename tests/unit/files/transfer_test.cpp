@@ -67,7 +67,7 @@ TEST(Copy, Table) {
   make_dir(t / "other");
   make_link(t / "photos", t / "to_photos");
 
-  EXPECT_EQ(*copy_entries({t / "a.txt"}, t.root()), kOne);
+  EXPECT_EQ(*copy_entries({t / "a.txt"}, t.path()), kOne);
   EXPECT_EQ(read_file(t / "a (2).txt"), "a");
   EXPECT_EQ(mode_of(t / "a (2).txt"), 0640u);
 
@@ -113,7 +113,7 @@ TEST(Copy, ModesHolesAndWhatIsNotAFile) {
   ASSERT_EQ(::pwrite(fd, "tail", 4, (1LL << 30) - 4), 4);
   ::close(fd);
   files_test::TempTree shm("/dev/shm");
-  for (const std::string& dest : {t / "out", shm.root()}) {
+  for (const std::string& dest : {t / "out", shm.path()}) {
     EXPECT_EQ(*copy_entries({t / "sparse"}, dest), kOne) << dest;
     struct stat info {};
     ASSERT_EQ(::stat((dest + "/sparse").c_str(), &info), 0);
@@ -175,7 +175,7 @@ TEST(Move, OnOneDrive) {
   write_file(t / "a.txt", "a");
   fill_photos(t / "photos");
   make_dir(t / "dest");
-  EXPECT_EQ(*move_entries({t / "a.txt"}, t.root()), kOne);
+  EXPECT_EQ(*move_entries({t / "a.txt"}, t.path()), kOne);
   EXPECT_EQ(read_file(t / "a (2).txt"), "a");
   EXPECT_FALSE(exists(t / "a.txt"));
   EXPECT_EQ(move_entries({t / "photos"}, t / "photos/sub").error(), "cannot move a folder into itself");
@@ -194,7 +194,7 @@ TEST(Move, AcrossDrivesToShm) {
   make_dir(t / "music");
   write_file(t / "music/song.ogg", "ogg", 0600);
   make_link("/", t / "music/root_link");
-  EXPECT_EQ(*move_entries({t / "music"}, shm.root()), kOne);
+  EXPECT_EQ(*move_entries({t / "music"}, shm.path()), kOne);
   EXPECT_EQ(read_file(shm / "music/song.ogg"), "ogg");
   EXPECT_EQ(mode_of(shm / "music/song.ogg"), 0600u);
   // Links arrive as links: the system is not copied.
@@ -203,7 +203,7 @@ TEST(Move, AcrossDrivesToShm) {
   EXPECT_EQ(read_file(trash_files() + "/music/song.ogg"), "ogg");
 
   // Back again: tmpfs has no trash, so nothing is copied and the source stays.
-  auto back = move_entries({shm / "music"}, t.root());
+  auto back = move_entries({shm / "music"}, t.path());
   ASSERT_FALSE(back);
   EXPECT_TRUE(back.error().starts_with(kTrashErrorPrefix)) << back.error();
   EXPECT_FALSE(exists(t / "music"));
@@ -232,7 +232,7 @@ class LoopDrive {
   }
   bool mounted() const { return m_mounted; }
   const std::string& why() const { return m_why; }
-  const std::string& root() const { return m_mount; }
+  const std::string& path() const { return m_mount; }
 
  private:
   files_test::TempTree m_dir;
@@ -247,16 +247,16 @@ TEST(Move, AcrossDrivesToALoopMountedExt4) {
   if (!drive.mounted()) GTEST_SKIP() << drive.why();
   files_test::TempTree t;
   write_file(t / "doc.txt", "doc");
-  EXPECT_EQ(*move_entries({t / "doc.txt"}, drive.root()), kOne);
-  EXPECT_EQ(read_file(drive.root() + "/doc.txt"), "doc");
+  EXPECT_EQ(*move_entries({t / "doc.txt"}, drive.path()), kOne);
+  EXPECT_EQ(read_file(drive.path() + "/doc.txt"), "doc");
   EXPECT_EQ(read_file(trash_files() + "/doc.txt"), "doc");
   // And back: the drive's own trash takes the source.
-  EXPECT_EQ(*move_entries({drive.root() + "/doc.txt"}, t.root()), kOne);
+  EXPECT_EQ(*move_entries({drive.path() + "/doc.txt"}, t.path()), kOne);
   EXPECT_EQ(read_file(t / "doc.txt"), "doc");
-  EXPECT_EQ(read_file(drive.root() + "/.Trash-" + std::to_string(::getuid()) + "/files/doc.txt"), "doc");
+  EXPECT_EQ(read_file(drive.path() + "/.Trash-" + std::to_string(::getuid()) + "/files/doc.txt"), "doc");
   // The mount point itself is not renamed, and is never copied instead.
   make_dir(t / "elsewhere");
-  EXPECT_EQ(move_entries({drive.root()}, t / "elsewhere").error(), "Device or resource busy (os error 16)");
+  EXPECT_EQ(move_entries({drive.path()}, t / "elsewhere").error(), "Device or resource busy (os error 16)");
   EXPECT_FALSE(exists(t / "elsewhere/mnt"));
 }
 
@@ -274,8 +274,8 @@ TEST(Move, AcrossDrivesKeepsAccessAndTimes) {
   constexpr time_t kThen = 1'000'000'000;
   for (const std::string& path : {from + "/secret.txt", from + "/link", from + "/inner", from}) set_mtime(path, kThen);
 
-  EXPECT_EQ(*move_entries({from}, drive.root()), kOne);
-  const std::string moved = drive.root() + "/private";
+  EXPECT_EQ(*move_entries({from}, drive.path()), kOne);
+  const std::string moved = drive.path() + "/private";
   EXPECT_EQ(read_file(moved + "/secret.txt"), "secret");
   EXPECT_EQ(mode_of(moved), 0700u);
   EXPECT_EQ(mode_of(moved + "/inner"), 0750u);

@@ -39,9 +39,30 @@ const char kIndex[] = R"HTML(<!doctype html><html><head><meta charset="utf-8"></
     return new Promise((r) => setTimeout(() => api.invoke("handled", {}).then(r, r), 150));
   });
   await api.invoke("emit_tick", {});
-  await new Promise((r) => setTimeout(r, 600));
+  while (!(await api.invoke("delivered", {}))) await new Promise((r) => setTimeout(r, 20));
   out.event = got;
   await unlisten();
+  // Calls that end without their body answering.
+  out.dropped = await settle(api.invoke("drop", {}));
+  out.dropped_in_task = await settle(api.invoke("drop_in_task", {}));
+  out.pool_failed = await settle(api.invoke("pool_job_fails", {}));
+  // One turn's burst of events: which dispatch of the bridge brought each of them. The
+  // handlers of one dispatch run in one go, before the microtask that closes the batch.
+  const burst = [];
+  let batch = 0;
+  let open = false;
+  const unburst = await api.listen("burst", (e) => {
+    if (!open) {
+      open = true;
+      batch++;
+      queueMicrotask(() => { open = false; });
+    }
+    burst.push([e.payload.i, e.payload.text.length, batch]);
+  });
+  await api.invoke("emit_burst", {});
+  while (!(await api.invoke("burst_delivered", {}))) await new Promise((r) => setTimeout(r, 20));
+  out.burst = burst;
+  await unburst();
   // A frame of another origin (an opaque one) cannot call.
   out.frame = await new Promise((resolve) => {
     window.addEventListener("message", (m) => resolve(m.data), { once: true });
@@ -60,8 +81,22 @@ const char kIndex[] = R"HTML(<!doctype html><html><head><meta charset="utf-8"></
 })();
 </script></body></html>)HTML";
 
+// The burst: 33 small events, one of 200 KiB, one of 300 KiB (past a batch's bytes on its
+// own), then a small one.
+constexpr int kBurstSmall = 33;
+constexpr size_t kBurstBig = 200 * 1024;
+constexpr size_t kBurstHuge = 300 * 1024;
+std::vector<size_t> burst_sizes() {
+  std::vector<size_t> sizes(kBurstSmall, 1);
+  sizes.push_back(kBurstBig);
+  sizes.push_back(kBurstHuge);
+  sizes.push_back(1);
+  return sizes;
+}
+
 struct Probe {
   json results;
+  std::atomic<int> burst_delivered{0};
   std::atomic<long long> handled_at{0};
   std::atomic<long long> delivered_at{0};
   bool task_off_main = false;
@@ -96,6 +131,23 @@ bool handler(ov::CommandCall& call) {
   } else if (name == "handled") {
     g_probe.handled_at = now_ms();
     call.resolve(nullptr);
+  } else if (name == "delivered") {
+    call.resolve(g_probe.delivered_at.load() > 0);
+  } else if (name == "drop") {
+    ov::CommandCall dropped = std::move(call);
+  } else if (name == "drop_in_task") {
+    auto owned = std::make_shared<ov::CommandCall>(std::move(call));
+    ov::spawn_task([owned]() mutable { owned.reset(); });
+  } else if (name == "pool_job_fails") {
+    auto owned = std::make_shared<ov::CommandCall>(std::move(call));
+    ov::spawn_blocking([owned] { owned->reply(ov::fail("the job failed")); });
+  } else if (name == "emit_burst") {
+    const auto sizes = burst_sizes();
+    for (size_t i = 0; i < sizes.size(); ++i)
+      call.app().emit("burst", json{{"i", i}, {"text", std::string(sizes[i], 'x')}}, [] { ++g_probe.burst_delivered; });
+    call.resolve(nullptr);
+  } else if (name == "burst_delivered") {
+    call.resolve(g_probe.burst_delivered.load() == static_cast<int>(burst_sizes().size()));
   } else if (name == "emit_tick") {
     call.app().emit("tick", json{{"n", 1}}, [] { g_probe.delivered_at = now_ms(); });
     call.resolve(nullptr);
@@ -156,6 +208,19 @@ TEST(Framework, PageCallsEventsAndFilesInARealWindow) {
   EXPECT_EQ(r["event"]["payload"], (json{{"n", 1}}));
   EXPECT_GT(g_probe.handled_at.load(), 0);
   EXPECT_GE(g_probe.delivered_at.load(), g_probe.handled_at.load()) << "delivery did not wait for the handler";
+  // A responder dropped unanswered rejects its call, on the main thread or another.
+  EXPECT_EQ(r["dropped"], (json{{"ok", false}, {"e", "the command was dropped without a reply"}, {"type", "string"}}));
+  EXPECT_EQ(r["dropped_in_task"]["e"], "the command was dropped without a reply");
+  EXPECT_EQ(r["pool_failed"], (json{{"ok", false}, {"e", "the job failed"}, {"type", "string"}}));
+  // Every event of the burst arrives once, whole and in order. A batch closes at 32
+  // events, or before an event that would take it past 256 KiB; an event past that size
+  // travels alone.
+  const auto sizes = burst_sizes();
+  ASSERT_EQ(r["burst"].size(), sizes.size());
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const size_t batch = i < 32 ? 1 : i < 34 ? 2 : i == 34 ? 3 : 4;
+    EXPECT_EQ(r["burst"][i], (json{i, sizes[i], batch})) << "event " << i;
+  }
   EXPECT_EQ(r["frame"]["ok"], false);
   EXPECT_EQ(r["frame"]["e"], "Command echo not allowed by ACL");
   EXPECT_EQ(r["fallback"], true);

@@ -2,11 +2,12 @@
 // and how texts are written into page scripts.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "main/start_config.h"
 #include "orvel/build_settings.h"
+#include "orvel/test_support/env_guard.h"
 
 namespace {
 
@@ -14,12 +15,14 @@ namespace {
 class LocaleEnv {
  public:
   explicit LocaleEnv(const std::map<std::string, std::string>& vars) {
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
-    for (const auto& [k, v] : vars) setenv(k.c_str(), v.c_str(), 1);
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+      auto given = vars.find(name);
+      m_env.set(name, given == vars.end() ? std::nullopt : std::optional<std::string>(given->second));
+    }
   }
-  ~LocaleEnv() {
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) unsetenv(name);
-  }
+
+ private:
+  orvel::test_support::EnvGuard m_env;
 };
 
 const std::string kPersian = "\u067E\u0627\u06CC\u0627\u0646\u0647";

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fake_programs.h"
+#include "orvel/test_support/scratch_dir.h"
 #include "remote/engine_search.h"
 
 namespace {
@@ -26,8 +26,8 @@ TEST(EngineSearch, BesideTheProgramThenTheSystemFolders) {
 }
 
 TEST(EngineSearch, FirstRegularFileFollowingLinks) {
-  remote_test::FakePrograms fakes;
-  const fs::path root = fakes.dir();
+  orvel::test_support::ScratchDir scratch("ov-remote");
+  const fs::path root = scratch.path();
   const fs::path folder = root / "folder" / "orvelremotedesktop";
   fs::create_directories(folder);
   const fs::path dangling = root / "dangling";

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "env_guard.h"
-#include "fake_programs.h"
+#include "orvel/test_support/env_guard.h"
 #include "remote/remote_control.h"
+#include "remote_fakes.h"
 
 namespace {
 
@@ -27,7 +27,6 @@ class RemoteControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_env.set("RD_FAKE_DIR", m_fakes.dir().string());
-    m_env.set("PATH", m_fakes.path_with_fakes());
     m_env.set("APPDIR", kShellAppdir);
     m_fakes.install_engine(engine());
   }
@@ -48,8 +47,8 @@ class RemoteControlTest : public ::testing::Test {
     EXPECT_EQ(calls[0]["appdir"], appdir);
   }
 
-  remote_test::FakePrograms m_fakes;
-  EnvGuard m_env;
+  remote_test::RemoteFakes m_fakes;
+  orvel::test_support::EnvGuard m_env;
 };
 
 TEST_F(RemoteControlTest, InfoOutputs) {

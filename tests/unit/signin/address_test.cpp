@@ -4,13 +4,14 @@
 
 #include <limits>
 
-#include "env_guard.h"
 #include "orvel/build_settings.h"
 #include "orvel/signin/directory.h"
 #include "orvel/signin/marker.h"
 #include "orvel/signin/url.h"
+#include "orvel/test_support/env_guard.h"
 
 using namespace orvel::signin;
+using orvel::test_support::EnvGuard;
 
 TEST(PercentEncode, UnreservedKeptOthersEncoded) {
   EXPECT_EQ(percent_encode_component("AZaz09-._~"), "AZaz09-._~");

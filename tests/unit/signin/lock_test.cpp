@@ -106,11 +106,15 @@ TEST(DeviceLock, ZeroTimeOutMakesOneAttempt) {
   ScratchDir scratch;
   const std::string dir = scratch / "shared";
   plant_lock(dir);
-  const auto start = Clock::now();
   auto lock = acquire_device_lock(dir, 0s);
   ASSERT_FALSE(lock);
   EXPECT_EQ(lock.error().kind, LockFailure::Kind::TimedOut);
-  EXPECT_LT(Clock::now() - start, 30ms);  // no 40 ms sleep
+  // No pause before giving up: a call that slept once between attempts would make these
+  // calls together last at least kAttempts pauses, however fast the machine.
+  constexpr int kAttempts = 25;
+  const auto start = Clock::now();
+  for (int i = 0; i < kAttempts; ++i) EXPECT_FALSE(acquire_device_lock(dir, 0s));
+  EXPECT_LT(Clock::now() - start, kAttempts * kLockRetry);
   // With no lock file the one attempt succeeds.
   ::unlink((dir + "/device.lock").c_str());
   EXPECT_TRUE(acquire_device_lock(dir, 0s));
@@ -120,10 +124,9 @@ TEST(DeviceLock, StaleLockIsTakenOverAtOnce) {
   ScratchDir scratch;
   const std::string dir = scratch / "shared";
   plant_lock(dir, 21s);
-  const auto start = Clock::now();
+  // With no time to wait, only the first attempt can take it.
   auto lock = acquire_device_lock(dir, 0s);
   ASSERT_TRUE(lock);
-  EXPECT_LT(Clock::now() - start, 30ms);
   EXPECT_EQ(signin_test::read_file(lock->path()), std::to_string(::getpid()) + "\n");
   lock->release();
   EXPECT_FALSE(signin_test::exists(lock->path()));

@@ -1,4 +1,4 @@
-// Helpers of the sign-in integration tests: scratch folders, child processes and the
+// Helpers of the sign-in integration tests: child processes and the
 // loopback HTTPS server that plays the platform (tests/support/platform-server.js).
 #pragma once
 
@@ -13,22 +13,11 @@
 #include <nlohmann/json.hpp>
 
 #include "orvel/signin/http.h"
+#include "orvel/test_support/scratch_dir.h"
 
 namespace signin_test {
 
-// A fresh private folder, removed with its content when the object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  const std::string& path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
+using orvel::test_support::ScratchDir;
 
 struct RunResult {
   int status = -1;  // exit status, or -signal

@@ -1,11 +1,12 @@
 // The Persian locale test and the on/off switch.
 #include <gtest/gtest.h>
 
-#include "env_guard.h"
 #include "orvel/signin/enabled.h"
 #include "orvel/signin/locale.h"
+#include "orvel/test_support/env_guard.h"
 
 using namespace orvel::signin;
+using orvel::test_support::EnvGuard;
 
 TEST(PersianLocale, Table) {
   struct Case {

@@ -2,69 +2,30 @@
 // and small file helpers.
 #pragma once
 
-#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <glib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <sstream>
 #include <string>
+
+#include "orvel/test_support/env_guard.h"
+#include "orvel/test_support/scratch_dir.h"
 
 namespace orvel::store::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder, removed with everything in it at the end of the test.
-class Scratch {
+// A fresh folder under /tmp, never under a TMPDIR the test points elsewhere, removed with
+// everything in it at the end of the test.
+class Scratch : public test_support::ScratchDir {
  public:
-  Scratch() {
-    std::string tmpl = "/tmp/orvel-store-test-XXXXXX";
-    m_path = ::mkdtemp(tmpl.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::permissions(m_path, fs::perms::owner_all, ec);
-    fs::remove_all(m_path, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& path() const { return m_path; }
-  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
+  Scratch() : ScratchDir("orvel-store-test", "/tmp") {}
 };
 
-// Sets (or, with nullopt, unsets) environment variables until it goes.
-class EnvGuard {
- public:
-  EnvGuard& set(const std::string& name, std::optional<std::string> value) {
-    if (!m_saved.contains(name)) {
-      const char* old = ::getenv(name.c_str());
-      m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
-    return *this;
-  }
-  ~EnvGuard() {
-    for (const auto& [name, value] : m_saved) {
-      if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
-      else
-        ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> m_saved;
-};
+using test_support::EnvGuard;
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

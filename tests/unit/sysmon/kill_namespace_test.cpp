@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "orvel/base/process.h"
+#include "orvel/test_support/scratch_dir.h"
 #include "sysmon/process_kill.h"
 
 namespace orvel::sysmon {
@@ -187,9 +188,8 @@ TEST_F(RealKill, APidTakenSinceTheListingIsNotSignalled) {
 // A child of the target in the page's listing ends and a new child of the target takes
 // its pid: the target ends, the new child is not signalled.
 TEST_F(RealKill, AChildsPidTakenSinceTheListingIsNotSignalled) {
-  char dir[] = "/tmp/sysmon-kill-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string fifo = std::string(dir) + "/go";
+  const test_support::ScratchDir dir("sysmon-kill");
+  const std::string fifo = dir / "go";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // Between the two reads the shell starts nothing, so the pid of the next child is the
   // test's to choose.
@@ -228,7 +228,6 @@ TEST_F(RealKill, AChildsPidTakenSinceTheListingIsNotSignalled) {
   ASSERT_NE(taken, nullptr);
   EXPECT_NE(taken->state, 'Z');
   ::kill(static_cast<pid_t>(child), SIGKILL);
-  std::filesystem::remove_all(dir);
 }
 
 // The first process of the namespace: uses up pids 2 to 5, then runs the cases under a

@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "fake_programs.h"
 #include "fixture_tree.h"
+#include "orvel/test_support/fake_programs.h"
 #include "sysmon/app_windows.h"
 #include "sysmon/gpu_probe.h"
 #include "sysmon/gpu_sampler.h"
@@ -16,7 +16,7 @@ namespace orvel::sysmon {
 namespace {
 
 using nlohmann::json;
-using testing_support::FakePrograms;
+using test_support::FakePrograms;
 using testing_support::FixtureTree;
 using namespace std::chrono_literals;
 

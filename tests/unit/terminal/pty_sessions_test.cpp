@@ -13,6 +13,10 @@
 #include <string>
 #include <thread>
 
+#include "orvel/test_support/env_guard.h"
+#include "orvel/test_support/eventually.h"
+#include "orvel/test_support/scratch_dir.h"
+#include "orvel/test_support/zombies.h"
 #include "session_recorder.h"
 #include "terminal/pty_sessions.h"
 
@@ -20,38 +24,13 @@ namespace orvel::terminal {
 namespace {
 
 using namespace std::chrono_literals;
+using test_support::eventually;
 using testing_support::Delivery;
 using testing_support::SessionRecorder;
 namespace fs = std::filesystem;
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (m_old)
-      ::setenv(m_name, m_old->c_str(), 1);
-    else
-      ::unsetenv(m_name);
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
-
 class PtySessionsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/pty-sessions-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(m_dir); }
-
   struct Started {
     uint32_t id;
     std::shared_ptr<SessionRecorder> recorder;
@@ -97,21 +76,14 @@ class PtySessionsTest : public testing::Test {
     // A zombie still has its /proc entry: gone means reaped.
     return !fs::exists("/proc/" + std::to_string(pid));
   }
-  static bool eventually(const std::function<bool()>& pred, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (pred()) return true;
-      std::this_thread::sleep_for(10ms);
-    }
-    return pred();
-  }
   static pid_t number_after(const std::string& text, const std::string& label) {
     std::smatch m;
     if (!std::regex_search(text, m, std::regex(label + "=([0-9]+)"))) return 0;
     return static_cast<pid_t>(std::stol(m[1]));
   }
 
-  fs::path m_dir;
+  test_support::ScratchDir m_scratch{"pty-sessions"};
+  const fs::path m_dir = m_scratch.path();
   PtySessions m_sessions;
 };
 
@@ -174,7 +146,7 @@ TEST_F(PtySessionsTest, UnknownIdsAreNoSuchTerminalExceptForKill) {
 }
 
 TEST_F(PtySessionsTest, ShellSeesTheTerminalVariables) {
-  ScopedEnv term("TERM", "dumb"), colorterm("COLORTERM", "no"), program("TERM_PROGRAM", "other");
+  test_support::EnvGuard term("TERM", "dumb"), colorterm("COLORTERM", "no"), program("TERM_PROGRAM", "other");
   auto s = start_sh();
   ASSERT_TRUE(write(s.id, "echo \"[$TERM|$COLORTERM|$TERM_PROGRAM]\"\n"));
   EXPECT_TRUE(s.recorder->wait_for_text("[xterm-256color|truecolor|OrvelTerminal]")) << s.recorder->text();
@@ -182,7 +154,7 @@ TEST_F(PtySessionsTest, ShellSeesTheTerminalVariables) {
 }
 
 TEST_F(PtySessionsTest, StartsInCwdOrHomeWithTheChildInItsOwnSession) {
-  ScopedEnv home("HOME", m_dir.string());
+  test_support::EnvGuard home("HOME", m_dir.string());
   // The program leads its own session with the terminal as its controlling terminal, and
   // inherits no descriptor beyond the standard streams (ls adds 3 for the folder it reads).
   std::string probe = script("probe",
@@ -260,13 +232,7 @@ TEST_F(PtySessionsTest, NothingIsEmittedBeforeTheGateOpens) {
         return (in >> pid) && pid > 0;
       },
       5s));
-  ASSERT_TRUE(eventually(
-      [&] {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        return !std::getline(stat, line) || line.find(") Z ") != std::string::npos;
-      },
-      5s));
+  ASSERT_TRUE(eventually([&] { return process_gone(pid) || test_support::is_zombie(pid); }, 5s));
   EXPECT_EQ(recorder->events(), 0u);
   EXPECT_EQ(recorder->exits(), 0);
   spawned->gate.open();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "orvel/test_support/env_guard.h"
+#include "orvel/test_support/scratch_dir.h"
 #include "terminal/shell_list.h"
 
 namespace orvel::terminal {
@@ -18,13 +20,9 @@ namespace fs = std::filesystem;
 class ShellList : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/shell-list-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    m_dir = tmpl;
     for (const char* name : {"bash", "zsh", "sh", "rbash", "fish"}) std::ofstream(m_dir / name);
     fs::create_symlink(m_dir / "missing", m_dir / "dangling");
   }
-  void TearDown() override { fs::remove_all(m_dir); }
 
   std::string p(const char* name) const { return (m_dir / name).string(); }
   std::string write_shells(const std::string& text) const {
@@ -38,7 +36,8 @@ class ShellList : public testing::Test {
     return out;
   }
 
-  fs::path m_dir;
+  test_support::ScratchDir m_scratch{"shell-list"};
+  const fs::path m_dir = m_scratch.path();
 };
 
 TEST_F(ShellList, FiltersTheFileAndPutsTheDefaultFirst) {
@@ -82,13 +81,10 @@ TEST(DefaultShell, ComesFromShellWhenValidUtf8) {
 }
 
 TEST(DefaultShell, ReadsTheEnvironment) {
-  const char* saved = std::getenv("SHELL");
-  std::string keep = saved ? saved : "";
-  ::setenv("SHELL", "/opt/shell/x", 1);
+  test_support::EnvGuard env("SHELL", "/opt/shell/x");
   EXPECT_EQ(default_shell(), "/opt/shell/x");
-  ::unsetenv("SHELL");
+  env.set("SHELL", std::nullopt);
   EXPECT_EQ(default_shell(), "/bin/bash");
-  if (saved) ::setenv("SHELL", keep.c_str(), 1);
 }
 
 }  // namespace

@@ -14,13 +14,14 @@
 #include <thread>
 
 #include "orvel/base/process.h"
+#include "orvel/test_support/env_guard.h"
+#include "orvel/test_support/scratch_dir.h"
 #include "windows/speech.h"
 
 namespace orvel::windows {
 namespace {
 
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
 
 // Answers each command of a client as the server does when all goes well and keeps the
 // lines of each connection. A message is the lines between "SPEAK" and ".".
@@ -104,11 +105,10 @@ bool has_line(const std::vector<std::string>& lines, const std::string& wanted) 
 TEST(SpeechProgram, RealProgramGetsLanguageRateAndText) {
   if (!base::find_program({.program = "spd-say"}))
     GTEST_SKIP() << "spd-say is not installed (Debian: speech-dispatcher)";
-  const fs::path dir = fs::temp_directory_path() / ("ov-ssip-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string socket = (dir / "speechd.sock").string();
+  const test_support::ScratchDir dir("ov-ssip");
+  const std::string socket = dir / "speechd.sock";
   ProtocolRecorder recorder(socket);
-  ::setenv("SPEECHD_ADDRESS", ("unix_socket:" + socket).c_str(), 1);
+  const test_support::EnvGuard address("SPEECHD_ADDRESS", "unix_socket:" + socket);
 
   // The cancel, then the message; a text beginning with "-" is spoken, not an option.
   ASSERT_TRUE(speak("-5 degrees", std::string("fa-IR"), 1.5f));
@@ -126,10 +126,6 @@ TEST(SpeechProgram, RealProgramGetsLanguageRateAndText) {
   ASSERT_GE(sessions.size(), 4u);
   EXPECT_TRUE(has_line(sessions[3], "SET self LANGUAGE ")) << testing::PrintToString(sessions[3]);
   EXPECT_TRUE(has_line(sessions[3], "x")) << testing::PrintToString(sessions[3]);
-
-  ::unsetenv("SPEECHD_ADDRESS");
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The fakes of the remote-desktop tests: the engine (a program built for the tests, see
-// fake_engine.cpp) and systemctl and pkexec (scripts written here), all steered and
+// fake_engine.cpp) and systemctl and pkexec (scripts first on the PATH), all steered and
 // recorded through one scratch folder that RD_FAKE_DIR names.
 #pragma once
 
@@ -9,19 +9,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "orvel/test_support/fake_programs.h"
+#include "orvel/test_support/scratch_dir.h"
+
 namespace remote_test {
 
-class FakePrograms {
+class RemoteFakes {
  public:
-  // A fresh scratch folder with "bin/systemctl" and "bin/pkexec" in it.
-  FakePrograms();
-  ~FakePrograms();
-  FakePrograms(const FakePrograms&) = delete;
-  FakePrograms& operator=(const FakePrograms&) = delete;
+  // A fresh scratch folder, and systemctl and pkexec first on the PATH while the object
+  // lives.
+  RemoteFakes();
 
-  const std::filesystem::path& dir() const { return m_dir; }
-  std::filesystem::path bin() const { return m_dir / "bin"; }
-  // A PATH with the fake tools first, then the system's.
+  std::filesystem::path dir() const { return m_dir.path(); }
+  // A PATH with the fake tools first, then the system's, for a program started with an
+  // environment of its own.
   std::string path_with_fakes() const;
 
   // Writes `dir()/name`, e.g. "orvel-info.stdout" or "pkexec.exit".
@@ -35,7 +36,8 @@ class FakePrograms {
   std::vector<std::string> tool_calls(const std::string& name) const;
 
  private:
-  std::filesystem::path m_dir;
+  orvel::test_support::ScratchDir m_dir{"ov-remote"};
+  orvel::test_support::FakePrograms m_programs;
 };
 
 // The fake engine as the build made it.

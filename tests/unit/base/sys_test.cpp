@@ -17,14 +17,14 @@
 #include "orvel/base/sys.h"
 #include "orvel/base/sys_dir.h"
 #include "orvel/base/sys_files.h"
-#include "scratch_dir.h"
+#include "orvel/test_support/scratch_dir.h"
 
 namespace orvel::base::sys {
 namespace {
 
-class SysTest : public testing_support::ScratchDirTest {
+class SysTest : public testing::Test {
  protected:
-  std::string path(const std::string& name) const { return m_dir + "/" + name; }
+  std::string path(const std::string& name) const { return m_scratch / name; }
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
@@ -36,6 +36,8 @@ class SysTest : public testing_support::ScratchDirTest {
     struct stat info {};
     return ::stat(path(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   }
+
+  orvel::test_support::ScratchDir m_scratch{"base-test"};
 };
 
 // What a caller inside an ov::Result function makes of a system error.

@@ -7,6 +7,7 @@
 // on the emitting thread, and copied once more into its batch, which the engine then
 // takes without a further copy.
 #include "app_core.h"
+#include "orvel/base/log.h"
 
 namespace ov {
 namespace {
@@ -21,7 +22,7 @@ void on_batch_done(GObject* source, GAsyncResult* res, gpointer data) {
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, &error);
   if (value) g_object_unref(value);
   if (error) {
-    if (g_getenv("OV_DEBUG_EVENTS")) g_printerr("event delivery: %s\n", error->message);
+    if (g_getenv("OV_DEBUG_EVENTS")) orvel::base::log("event delivery", error->message);
     g_error_free(error);  // a page that went away counts as delivered
   }
   for (auto& d : batch->deliveries) d->done();

@@ -77,7 +77,7 @@ std::string shared_signin_dir() {
   return join(base, shared_signin_dir_name(home));
 }
 
-std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, DirCreate create) {
+ov::Result<SharedDir> SharedDir::open(const std::string& path, DirCreate create) {
   if (auto no_nul = base::refuse_nul(path); !no_nul) return std::unexpected(no_nul.error());
   if (path.empty()) return std::unexpected(ov::os_error_text(ENOENT));
   if (create == DirCreate::IfMissing) {

@@ -69,7 +69,7 @@ std::string error_text(const GError* error, const char* fallback) {
   return error && error->message ? std::string(error->message) : std::string(fallback);
 }
 
-std::expected<ListPtr, std::string> search(const KeyringIds& ids, SecretSearchFlags flags) {
+ov::Result<ListPtr> search(const KeyringIds& ids, SecretSearchFlags flags) {
   GError* raw = nullptr;
   HashPtr attrs = lookup_attributes(ids);
   GList* items = secret_service_search_sync(nullptr, &kSchema, attrs.get(), flags, nullptr, &raw);
@@ -82,7 +82,7 @@ std::expected<ListPtr, std::string> search(const KeyringIds& ids, SecretSearchFl
 
 KeyringIds shared_keyring_ids() { return {"io.orvel.desktop.signin", "shared"}; }
 
-std::expected<std::optional<std::string>, std::string> keyring_read(const KeyringIds& ids) {
+ov::Result<std::optional<std::string>> keyring_read(const KeyringIds& ids) {
   auto found = search(ids, static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS));
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::optional<std::string>{};
@@ -98,7 +98,7 @@ std::expected<std::optional<std::string>, std::string> keyring_read(const Keyrin
   return std::optional<std::string>(std::move(text));
 }
 
-std::expected<void, std::string> keyring_store(const KeyringIds& ids, std::string_view secret) {
+ov::Status keyring_store(const KeyringIds& ids, std::string_view secret) {
   auto found = search(ids, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
   if (!found) return std::unexpected(found.error());
   ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
@@ -127,7 +127,7 @@ std::expected<void, std::string> keyring_store(const KeyringIds& ids, std::strin
   return {};
 }
 
-std::expected<void, std::string> keyring_delete(const KeyringIds& ids) {
+ov::Status keyring_delete(const KeyringIds& ids) {
   GError* raw = nullptr;
   HashPtr attrs = lookup_attributes(ids);
   // Clearing removes every matching item and reports false without an error when there

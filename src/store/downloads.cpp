@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "orvel/base/log.h"
 #include "orvel/base/utf8.h"
 #include "store/chunk_codec.h"
 #include "store/download_folder.h"
@@ -54,7 +55,7 @@ ov::Result<ChunkCount> append_chunk(DownloadSlot& slot, std::string_view data,
     return ov::fail(std::string(kDownloadReplaced));
   if (auto written = write_all(file.get(), bytes); !written) {
     // No part of a piece stays behind: the next attempt starts where this one did.
-    (void)truncate_fd(file.get(), st.st_size);
+    base::log_failure(truncate_fd(file.get(), st.st_size), "store", "a failed piece stays in the download");
     return ov::fail(written.error());
   }
   record.received += bytes.size();
@@ -66,7 +67,7 @@ void remove_if_made(const std::string& path, const FileIdentity& made) {
   if (!file) return;
   auto id = identity_of(file->get());
   // A failure to remove is no failure of the caller's: the file just stays.
-  if (id && *id == made) (void)unlink_at(AT_FDCWD, path);
+  if (id && *id == made) ov::ignore(unlink_at(AT_FDCWD, path), "the file just stays");
 }
 
 ov::Status cancel_download(DownloadSlot& slot, const std::optional<std::string>& path_key) {

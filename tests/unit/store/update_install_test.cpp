@@ -1,11 +1,15 @@
 // The self-update install: the start rule, the checks of the update download, the exit
 // 0.9 s after the installer starts, and the cases that keep the shell open.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
+#include "orvel/base/thread.h"
 #include "store/downloads.h"
 #include "store/update_install.h"
 #include "store_test_support.h"
@@ -135,6 +139,42 @@ TEST_F(UpdateInstall, AnInstallerThatFailsAtOnceCancelsTheExit) {
   ASSERT_TRUE(install());
   EXPECT_TRUE(exited_within(std::chrono::milliseconds(3000)));
   EXPECT_GE(m_exit_at - started, std::chrono::milliseconds(880)) << "an opener done at once still waits the delay";
+}
+
+// While it lives, the process has too little address space left for a thread's stack.
+class NoRoomForAThread {
+ public:
+  NoRoomForAThread() {
+    ::getrlimit(RLIMIT_AS, &m_saved);
+    std::ifstream status("/proc/self/status");
+    uint64_t kib = 0;
+    for (std::string key; status >> key;)
+      if (key == "VmSize:" && status >> kib) break;
+    rlimit tight = m_saved;
+    tight.rlim_cur = kib * 1024 + 2 * 1024 * 1024;
+    ::setrlimit(RLIMIT_AS, &tight);
+  }
+  ~NoRoomForAThread() { ::setrlimit(RLIMIT_AS, &m_saved); }
+
+ private:
+  rlimit m_saved{};
+};
+
+TEST_F(UpdateInstall, AThreadTheSystemRefusesIsReportedAndTheShellStays) {
+  const std::string path = download("Orvel-1.0.6.AppImage", "#!/bin/sh\nexit 0\n", std::nullopt);
+  ov::Result<std::string> reply;
+  {
+    NoRoomForAThread cap;
+    // A stack that an ended thread left for reuse needs no new room.
+    if (auto probe = base::start_thread([] {})) GTEST_SKIP() << "a thread starts on a reused stack";
+    reply = install();
+  }
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), ov::os_error_text(EAGAIN));
+  EXPECT_FALSE(exited_within(std::chrono::milliseconds(1200)));
+  // With room again the install goes through and ends the shell as usual.
+  ASSERT_TRUE(install());
+  EXPECT_TRUE(exited_within(std::chrono::milliseconds(3000)));
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 // The self-update install: the start rule, the checks of the update download, the exit
 // 0.9 s after the installer starts, and the cases that keep the shell open.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 #include <thread>
 
-#include "orvel/base/thread.h"
+#include "no_room_for_a_thread.h"
 #include "store/downloads.h"
 #include "store/update_install.h"
 #include "store_test_support.h"
@@ -141,32 +139,12 @@ TEST_F(UpdateInstall, AnInstallerThatFailsAtOnceCancelsTheExit) {
   EXPECT_GE(m_exit_at - started, std::chrono::milliseconds(880)) << "an opener done at once still waits the delay";
 }
 
-// While it lives, the process has too little address space left for a thread's stack.
-class NoRoomForAThread {
- public:
-  NoRoomForAThread() {
-    ::getrlimit(RLIMIT_AS, &m_saved);
-    std::ifstream status("/proc/self/status");
-    uint64_t kib = 0;
-    for (std::string key; status >> key;)
-      if (key == "VmSize:" && status >> kib) break;
-    rlimit tight = m_saved;
-    tight.rlim_cur = kib * 1024 + 2 * 1024 * 1024;
-    ::setrlimit(RLIMIT_AS, &tight);
-  }
-  ~NoRoomForAThread() { ::setrlimit(RLIMIT_AS, &m_saved); }
-
- private:
-  rlimit m_saved{};
-};
-
 TEST_F(UpdateInstall, AThreadTheSystemRefusesIsReportedAndTheShellStays) {
-  const std::string path = download("Orvel-1.0.6.AppImage", "#!/bin/sh\nexit 0\n", std::nullopt);
+  download("Orvel-1.0.6.AppImage", "#!/bin/sh\nexit 0\n", std::nullopt);
   ov::Result<std::string> reply;
   {
-    NoRoomForAThread cap;
-    // A stack that an ended thread left for reuse needs no new room.
-    if (auto probe = base::start_thread([] {})) GTEST_SKIP() << "a thread starts on a reused stack";
+    orvel::testing::NoRoomForAThread cap;
+    if (!cap.refuses()) GTEST_SKIP() << "a thread starts all the same";
     reply = install();
   }
   ASSERT_FALSE(reply);

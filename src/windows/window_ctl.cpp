@@ -23,7 +23,7 @@ ov::Status run_window_op(const ov::Window& window, WindowOp op, LogicalSize size
       ov::ignore(window.set_fullscreen(false), "a window that is gone fails at the resize");
       ov::ignore(window.unmaximize(), "a window that is gone fails at the resize");
       if (auto resized = window.set_size(size.width, size.height); !resized) return resized;
-      ov::ignore(window.center_for_size(size.width, size.height), "resized is done; the place is a wish");
+      ov::ignore(window.center_for_size(size.width, size.height), "the size was what was asked; the place is a wish");
       return {};
     }
     case WindowOp::Close:

@@ -4,10 +4,11 @@
 
 #include <cerrno>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "orvel/base/log.h"
 #include "orvel/base/sys.h"
+#include "orvel/base/thread.h"
 #include "own_groups.h"
 
 namespace orvel::base::detail {
@@ -33,13 +34,13 @@ class Reaper {
     auto wake = sys::eventfd_cloexec();
     if (!wake) return;  // tried again with the next child
     m_wake = std::move(*wake);
-    try {
-      std::thread([this] { run(); }).detach();
-      m_started = true;
-    } catch (const std::system_error&) {
+    if (auto started = start_thread([this] { run(); }); !started) {
       // No thread now: the children wait in the list and the next hand-over tries again.
+      log_failure(started, "base", "the reaper thread did not start");
       m_wake.reset();
+      return;
     }
+    m_started = true;
   }
 
   void run() {

@@ -8,6 +8,7 @@
 // takes without a further copy.
 #include "app_core.h"
 #include "orvel/base/glib_owners.h"
+#include "orvel/base/log.h"
 
 namespace ov {
 namespace {
@@ -22,7 +23,7 @@ void on_batch_done(GObject* source, GAsyncResult* res, gpointer data) {
   const orvel::base::GObjectPtr<JSCValue> value(
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, error.out()));
   // A page that went away counts as delivered.
-  if (error && g_getenv("OV_DEBUG_EVENTS")) g_printerr("event delivery: %s\n", error.message_or("").c_str());
+  if (error && g_getenv("OV_DEBUG_EVENTS")) orvel::base::log("event delivery", error.message_or(""));
   for (auto& d : batch->deliveries) d->done();
   delete batch;
 }

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "orvel/base/log.h"
+#include "orvel/base/thread.h"
 #include "orvel/base/work_queue.h"
 
 namespace ov {
@@ -23,7 +25,9 @@ class BlockingPool {
       return;
     }
     lock.unlock();
-    std::thread([this] { work(); }).detach();
+    // Refused, the job waits for a thread that is busy now, or for the next job's thread.
+    orvel::base::log_failure(orvel::base::start_thread([this] { work(); }), "framework",
+                             "a blocking-pool thread did not start");
   }
 
  private:

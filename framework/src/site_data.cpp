@@ -1,9 +1,17 @@
 // Removing the website data of chosen sites only.
+#include <string>
+
 #include "app_core.h"
 #include "orvel/base/glib_owners.h"
+#include "orvel/base/log.h"
 
 namespace ov {
 namespace {
+
+// A step that failed is logged; the clearing still finishes, so what waits for it goes on.
+void log_failed_step(const orvel::base::GErrorSlot& error, std::string_view step) {
+  if (error) orvel::base::log("framework", std::string(step) + ": " + error.message_or("no reason given"));
+}
 
 struct SiteClear {
   WebKitWebsiteDataManager* manager;
@@ -17,13 +25,17 @@ struct SiteClear {
 };
 
 void removed(GObject* source, GAsyncResult* result, gpointer data) {
-  webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+  orvel::base::GErrorSlot error;
+  webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.out());
+  log_failed_step(error, "the website data of the chosen sites was not removed");
   static_cast<SiteClear*>(data)->finish();
 }
 
 void fetched(GObject* source, GAsyncResult* result, gpointer data) {
   auto* clear = static_cast<SiteClear*>(data);
-  GList* all = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+  orvel::base::GErrorSlot error;
+  GList* all = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, error.out());
+  log_failed_step(error, "the website data could not be listed");
   const orvel::base::GListOwning<webkit_website_data_unref> sites(all);
   // The chosen sites are borrowed from `sites`; removing them takes what it needs.
   orvel::base::GListPtr chosen;

@@ -16,7 +16,7 @@ Status window_op(const std::shared_ptr<AppCore>& core, const std::string& label,
     return op(e);
   }
   if (!core->post([core, label, op = std::move(op)] {
-        if (WindowEntry* e = core->entry(label)) (void)op(e);
+        if (WindowEntry* e = core->entry(label)) ignore(op(e), "the caller was answered when it was posted");
       }))
     return fail("the event loop did not take the request");
   return {};

@@ -67,7 +67,7 @@ std::string shared_signin_dir() {
   return join(base, shared_signin_dir_name(home));
 }
 
-std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, DirCreate create) {
+ov::Result<SharedDir> SharedDir::open(const std::string& path, DirCreate create) {
   if (auto no_nul = base::refuse_nul(path); !no_nul) return std::unexpected(no_nul.error());
   if (path.empty()) return std::unexpected(ov::os_error_text(ENOENT));
   if (create == DirCreate::IfMissing) {
@@ -90,7 +90,7 @@ std::expected<SharedDir, std::string> SharedDir::open(const std::string& path, D
   const bool repair = create == DirCreate::IfMissing;
   const bool is_private = (st.st_mode & 07777) == 0700;
   if (!shared) {
-    if (repair && !is_private) (void)::fchmod(fd, 0700);  // best effort
+    if (repair && !is_private) ov::ignore(base::sys::change_mode(fd, 0700), "best effort: the folder works as it is");
     return dir;
   }
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return std::unexpected(std::string(kNotPrivate));

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "orvel/base/json_reader.h"
+#include "orvel/base/result.h"
 #include "orvel/build_settings.h"
 
 namespace orvel::signin {
@@ -202,9 +203,9 @@ std::expected<HttpReply, SigninCallError> HttpRequestRunner::run(const HttpClien
   }
   if (!client.m_extra_ca_file.empty())
     ok &= curl_easy_setopt(e, CURLOPT_CAINFO, client.m_extra_ca_file.c_str()) == CURLE_OK;
-  // Settings that libcurl refused were caught when the client was built; a refusal here
-  // would only drop a user agent or a time-out, which the backstop still bounds.
-  (void)apply_settings(e, client.m_settings);
+  // Settings that libcurl refused were caught when the client was built.
+  ov::ignore(apply_settings(e, client.m_settings),
+             "a refusal would only drop a user agent or a time-out, which the backstop still bounds");
   if (!ok) return std::unexpected(SigninCallError::RequestFailed);
 
   t.started = Clock::now();

@@ -53,7 +53,7 @@ HashPtr store_attributes(const KeyringIds& ids) {
   return t;
 }
 
-std::expected<ListPtr, std::string> search(const KeyringIds& ids, SecretSearchFlags flags) {
+ov::Result<ListPtr> search(const KeyringIds& ids, SecretSearchFlags flags) {
   base::GErrorSlot error;
   HashPtr attrs = lookup_attributes(ids);
   ListPtr items(secret_service_search_sync(nullptr, &kSchema, attrs.get(), flags, nullptr, error.out()));
@@ -65,7 +65,7 @@ std::expected<ListPtr, std::string> search(const KeyringIds& ids, SecretSearchFl
 
 KeyringIds shared_keyring_ids() { return {"io.orvel.desktop.signin", "shared"}; }
 
-std::expected<std::optional<std::string>, std::string> keyring_read(const KeyringIds& ids) {
+ov::Result<std::optional<std::string>> keyring_read(const KeyringIds& ids) {
   auto found = search(ids, static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS));
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::optional<std::string>{};
@@ -81,7 +81,7 @@ std::expected<std::optional<std::string>, std::string> keyring_read(const Keyrin
   return std::optional<std::string>(std::move(text));
 }
 
-std::expected<void, std::string> keyring_store(const KeyringIds& ids, std::string_view secret) {
+ov::Status keyring_store(const KeyringIds& ids, std::string_view secret) {
   auto found = search(ids, static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
   if (!found) return std::unexpected(found.error());
   ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
@@ -105,7 +105,7 @@ std::expected<void, std::string> keyring_store(const KeyringIds& ids, std::strin
   return {};
 }
 
-std::expected<void, std::string> keyring_delete(const KeyringIds& ids) {
+ov::Status keyring_delete(const KeyringIds& ids) {
   base::GErrorSlot error;
   HashPtr attrs = lookup_attributes(ids);
   // Clearing removes every matching item and reports false without an error when there

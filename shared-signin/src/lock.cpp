@@ -104,7 +104,7 @@ void DeviceLock::release() {
   // Only our own file: after a holder kept it past the stale age, another process may
   // have broken it and made its own, which must survive this release.
   if (st.st_dev != m_dev || st.st_ino != m_ino || !same_time(st.st_mtim, m_mtime)) return;
-  (void)::unlinkat(m_dir.fd(), kLockName, 0);
+  ov::ignore(base::sys::unlink_at(m_dir.fd(), kLockName), "a lock file left behind is broken as stale later");
 }
 
 void release_device_lock(DeviceLock& lock) { lock.release(); }
@@ -122,14 +122,13 @@ std::expected<DeviceLock, LockFailure> acquire_device_lock(const std::string& di
     if (opened) {
       base::UniqueFd fd = std::move(*opened);
       const std::string pid = std::to_string(::getpid()) + "\n";
-      ssize_t ignored = ::write(fd.get(), pid.data(), pid.size());  // content is informative only
-      (void)ignored;
+      ov::ignore(base::sys::write_all(fd.get(), pid), "the content is informative only");
       struct stat st {};
       const int stat_err = ::fstat(fd.get(), &st) == 0 ? 0 : errno;
       fd.reset();
       if (stat_err != 0) {
         // Without its identity the file could not be released safely; give it back.
-        (void)::unlinkat(shared->fd(), kLockName, 0);
+        ov::ignore(base::sys::unlink_at(shared->fd(), kLockName), "a lock file left behind is broken as stale later");
         return std::unexpected(LockFailure{LockFailure::Kind::Error, ov::os_error_text(stat_err)});
       }
       return LockAccess::make(std::move(*shared), std::move(path), st);

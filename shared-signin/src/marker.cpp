@@ -76,13 +76,13 @@ int write_signed_out_at(const SharedDir& dir, int64_t value) {
   if (!fd) return fd.error().code;
   const std::string text = std::to_string(value) + "\n";
   if (auto written = base::sys::write_all(fd->get(), text); !written) {
-    (void)::unlinkat(dir.fd(), tmp.c_str(), 0);
+    ov::ignore(base::sys::unlink_at(dir.fd(), tmp.c_str()), "a stray temporary file changes no reading");
     return written.error().code;
   }
   fd->reset();
   if (::renameat(dir.fd(), tmp.c_str(), dir.fd(), kMarkerName) != 0) {
     const int err = errno;
-    (void)::unlinkat(dir.fd(), tmp.c_str(), 0);
+    ov::ignore(base::sys::unlink_at(dir.fd(), tmp.c_str()), "a stray temporary file changes no reading");
     return err;
   }
   return 0;

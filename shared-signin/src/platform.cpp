@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "orvel/base/result.h"
+
 namespace orvel::signin {
 
 using nlohmann::json;
@@ -58,8 +60,9 @@ std::expected<RefreshedSession, SigninCallError> refresh_session(const HttpClien
 }
 
 void send_logout(const HttpClient& client, std::string_view refresh_token) {
-  // The outcome does not matter: the sign-out goes on whatever the platform says.
-  (void)post_json(client, "/api/auth/logout", json{{"everywhere", true}, {"refreshToken", std::string(refresh_token)}});
+  ov::ignore(
+      post_json(client, "/api/auth/logout", json{{"everywhere", true}, {"refreshToken", std::string(refresh_token)}}),
+      "the sign-out goes on whatever the platform says");
 }
 
 }  // namespace orvel::signin

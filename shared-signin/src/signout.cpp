@@ -23,7 +23,7 @@ std::expected<bool, SigninError> shared_signout(const SigninContext& ctx) {
   // The lock's directory handle was checked when the lock was taken; the marker goes
   // next to the lock file through it.
   const int64_t value = next_signed_out_at(now_unix_millis(), read_signed_out_at(lock->dir()));
-  (void)write_signed_out_at(lock->dir(), value);
+  ov::ignore(write_signed_out_at(lock->dir(), value), "the sign-out is done without the marker too");
   return record != nullptr;
 }
 

@@ -327,8 +327,7 @@ ov::Status copy_file_data(int in, int out, const struct stat& source, bool& clon
   }
   // To the end, whatever size the file reported: files under /proc report none, and the
   // kernel's copy stops at the size it knows.
-  OV_TRY(copied, sys::copy_range(in, out, at, std::nullopt, in_kernel, source.st_size == 0));
-  (void)copied;
+  OV_TRY_STATUS(sys::copy_range(in, out, at, std::nullopt, in_kernel, source.st_size == 0));
   return {};
 }
 

@@ -99,8 +99,7 @@ ov::Result<json> open_with_desktop(const std::string& path) {
   OV_TRY_STATUS(base::refuse_nul(path));
   // A leading "-" would be read as an option.
   const std::string argument = path.starts_with('-') ? "./" + path : path;
-  OV_TRY(pid, base::spawn_detached(base::Command{.program = "xdg-open", .args = {argument}}, base::Streams::Inherit));
-  (void)pid;
+  OV_TRY_STATUS(base::spawn_detached(base::Command{.program = "xdg-open", .args = {argument}}, base::Streams::Inherit));
   return nullptr;
 }
 

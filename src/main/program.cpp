@@ -1,10 +1,7 @@
 // Process entry: the application context, the command-line sign-in options, the webview
 // engine's environment, the start address and title, then the main loop.
-#include <pthread.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <future>
 #include <optional>
 
 #include "main/app_context.h"
@@ -12,41 +9,32 @@
 #include "main/registry.h"
 #include "main/setup.h"
 #include "main/start_config.h"
+#include "orvel/base/log.h"
+#include "orvel/base/thread.h"
 #include "ov/application.h"
 #include "signin/signin_start.h"
 
 namespace orvel {
 namespace {
 
-struct ContextBuild {
-  std::optional<ov::AppContext> context;
-};
-
-void* build_context(void* data) {
-  auto* build = static_cast<ContextBuild*>(data);
-  build->context = orvel::make_app_context();
-  return nullptr;
-}
-
 void set_env_flag(const char* name) { setenv(name, "1", 1); }
 
 }  // namespace
 
 int program_main(int argc, char** argv, std::function<void(ov::AppHandle)> after_setup) {
-  // The context is built on a thread with a large stack, and joined at once.
-  ContextBuild build;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 8 * 1024 * 1024);
-  pthread_t thread;
-  if (int err = pthread_create(&thread, &attr, build_context, &build); err != 0) {
-    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(err));
+  // The context is built on a thread with a large stack, and waited for at once. The thread
+  // owns the promise, so it is done with it once the value is set.
+  std::promise<std::optional<ov::AppContext>> building;
+  auto built = building.get_future();
+  auto started = base::start_thread(
+      [building = std::move(building)]() mutable { building.set_value(orvel::make_app_context()); }, 8 * 1024 * 1024);
+  if (!started) {
+    base::log_line("unable to create thread with 8MiB stack: " + started.error());
     return 101;
   }
-  pthread_attr_destroy(&attr);
-  pthread_join(thread, nullptr);
-  if (!build.context) {
-    std::fprintf(stderr, "the generated application context failed during creation\n");
+  std::optional<ov::AppContext> context = built.get();
+  if (!context) {
+    base::log_line("the generated application context failed during creation");
     return 101;
   }
 
@@ -59,7 +47,7 @@ int program_main(int argc, char** argv, std::function<void(ov::AppHandle)> after
   orvel::StartConfig config{orvel::locale_app_title(), orvel::choose_start_url(argc, argv)};
 
   ov::AppSetup app;
-  app.context = std::move(*build.context);
+  app.context = std::move(*context);
   app.context.shell_events = orvel::shell_events();
   app.handler = orvel::invoke_handler;
   app.setup = [config = std::move(config), after_setup = std::move(after_setup)](ov::AppHandle handle) mutable {
@@ -69,7 +57,7 @@ int program_main(int argc, char** argv, std::function<void(ov::AppHandle)> after
   };
   auto result = ov::run_application(std::move(app));
   if (!result) {
-    std::fprintf(stderr, "error while running orvel desktop shell: %s\n", result.error().c_str());
+    base::log_line("error while running orvel desktop shell: " + result.error());
     return 101;
   }
   return *result;

@@ -1,9 +1,11 @@
 #include "main/ready.h"
 
-#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "main/family.h"
+#include "main/setup_thread.h"
+#include "orvel/base/log.h"
 #include "ov/args.h"
 
 namespace orvel {
@@ -38,24 +40,19 @@ void splash_close_thread(ov::AppHandle app) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count();
   const char* reason = app_ready_flag.load() ? "page ready" : "timeout";
-  std::fprintf(stderr, "splash: closed after %lld ms (%s)\n", static_cast<long long>(elapsed), reason);
-  std::fflush(stderr);
+  base::log("splash", "closed after " + std::to_string(elapsed) + " ms (" + reason + ")");
+  // The line is written; a window that cannot be shown, focused or closed stays as it is.
   if (auto main = app.window("main")) {
-    (void)main->show();
-    (void)main->set_focus();
+    ov::ignore(main->show(), "the page can still show its window itself");
+    ov::ignore(main->set_focus(), "focus is only asked for");
   }
-  if (auto splash = app.window("splash")) (void)splash->close();
+  if (auto splash = app.window("splash")) ov::ignore(splash->close(), "an open splash hides nothing");
 }
 
 }  // namespace
 
 void start_splash_close_thread(ov::AppHandle app) {
-  try {
-    std::thread(splash_close_thread, std::move(app)).detach();
-  } catch (const std::system_error&) {
-    std::fprintf(stderr, "failed to spawn thread\n");
-    std::exit(101);
-  }
+  start_setup_thread([app = std::move(app)]() mutable { splash_close_thread(std::move(app)); });
 }
 
 namespace {

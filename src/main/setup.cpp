@@ -27,7 +27,7 @@ ov::Status setup_app(ov::AppHandle app, StartConfig config) {
   splash.centered = true;
   splash.background = ov::Rgba{0, 0, 0, 255};
   splash.init_script = "window.__OV_LANG=" + quoted_literal(lang) + ";";
-  (void)app.build_window(std::move(splash));  // a splash that fails to open is not fatal
+  ov::ignore(app.build_window(std::move(splash)), "a splash that fails to open is not fatal");
 
   ov::WindowSpec main;
   main.label = "main";

@@ -89,7 +89,7 @@ ov::Result<Action> signin_forget_here(ov::CommandCall& call) {
     signin_log("forget: this app clears its cookies now");
     std::optional<std::string> start;
     if (auto parsed = base::parse_address(BUILTIN_START_URL)) start = parsed->text();
-    (void)clear_and_load(window, start);
+    ov::ignore(clear_and_load(window, start), "only a window that is gone refuses it");
     return json(removed);
   });
 }

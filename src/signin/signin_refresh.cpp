@@ -40,7 +40,7 @@ std::optional<StartSigninReason> start_signin_refresh(const signin::SigninContex
   auto refreshed = signin::refresh_session(ctx.client, stored->refresh_token);
   if (!refreshed) {
     if (refreshed.error() != SigninCallError::Unauthorised) return StartSigninReason::Offline;
-    (void)signin::keyring_delete(ctx.ids);  // the platform no longer knows this token
+    ov::ignore(signin::keyring_delete(ctx.ids), "the platform no longer knows this token: refused either way");
     return StartSigninReason::Refused;
   }
   auto renewed = signin::shared_record_new(stored->user_id, refreshed->refresh_token);
@@ -50,7 +50,7 @@ std::optional<StartSigninReason> start_signin_refresh(const signin::SigninContex
   auto ticket = signin::mint_ticket(ctx.client, refreshed->token);
   if (!ticket) {
     if (ticket.error() != SigninCallError::Unauthorised) return StartSigninReason::Offline;
-    (void)signin::keyring_delete(ctx.ids);
+    ov::ignore(signin::keyring_delete(ctx.ids), "a record left behind is refused again at the next start");
     return StartSigninReason::Refused;
   }
   return std::nullopt;

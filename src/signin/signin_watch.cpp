@@ -1,11 +1,9 @@
 #include "signin/signin_watch.h"
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <system_error>
 #include <thread>
 
+#include "main/setup_thread.h"
 #include "orvel/base/address.h"
 #include "orvel/build_settings.h"
 #include "orvel/signin/directory.h"
@@ -37,7 +35,7 @@ bool is_platform_site(std::string_view site) {
 bool clear_and_load(const ov::Window& webview, std::optional<std::string> address) {
   ov::Window target = webview;
   auto load = [target, address]() {
-    if (address) (void)target.navigate(*address);
+    if (address) ov::ignore(target.navigate(*address), "a webview that is gone shows no wall");
   };
   if (webview.clear_site_data(is_platform_site, load)) return true;
   // Clearing was not taken; still show the sign-in wall.
@@ -54,30 +52,27 @@ bool signin_watch_step(const ov::Window& webview, const std::string& start_url) 
     std::optional<std::string> wall;
     if (shows_platform_page(webview))
       if (auto parsed = base::parse_address(start_url)) wall = parsed->text();
-    (void)clear_and_load(webview, wall);
+    ov::ignore(clear_and_load(webview, wall), "a webview that is gone ends the watch below");
   }
   // Liveness probe: the address of a webview that is gone cannot be read.
   return webview.current_url().has_value();
 }
 
 void start_signin_watch_thread(ov::Window webview, std::string start_url) {
-  try {
-    std::thread([webview = std::move(webview), start_url = std::move(start_url)] {
-      do {
-        std::this_thread::sleep_for(kWatchInterval);
-      } while (signin_watch_step(webview, start_url));
-    }).detach();
-  } catch (const std::system_error&) {
-    std::fputs("failed to spawn thread\n", stderr);
-    std::_Exit(101);
-  }
+  start_setup_thread([webview = std::move(webview), start_url = std::move(start_url)] {
+    do {
+      std::this_thread::sleep_for(kWatchInterval);
+    } while (signin_watch_step(webview, start_url));
+  });
 }
 
 void install_focus_listener(const ov::Window& window, std::string start_url) {
   ov::Window target = window;
-  (void)window.on_event([target, start_url = std::move(start_url)](const ov::WindowEvent& event) {
-    if (event.kind == ov::WindowEventKind::Focused) (void)signin_watch_step(target, start_url);
-  });
+  auto on_focus = [target, start_url = std::move(start_url)](const ov::WindowEvent& event) {
+    if (event.kind == ov::WindowEventKind::Focused)
+      ov::ignore(signin_watch_step(target, start_url), "the listener goes with its window");
+  };
+  ov::ignore(window.on_event(std::move(on_focus)), "the watch thread still sees the sign-out");
 }
 
 }  // namespace orvel

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 
+#include "orvel/base/log.h"
 #include "orvel/base/utf8.h"
 #include "store/chunk_codec.h"
 #include "store/download_folder.h"
@@ -56,7 +57,7 @@ ov::Result<ChunkCount> append_chunk(DownloadSlot& slot, std::string_view data,
     return ov::fail(std::string(kDownloadReplaced));
   if (auto written = base::sys::write_all(file.get(), bytes); !written) {
     // No part of a piece stays behind: the next attempt starts where this one did.
-    (void)base::sys::truncate_fd(file.get(), st.st_size);
+    base::log_failure(base::sys::truncate_fd(file.get(), st.st_size), "store", "a failed piece stays in the download");
     return ov::fail(written.error());
   }
   record.received += bytes.size();
@@ -68,7 +69,7 @@ void remove_if_made(const std::string& path, const FileIdentity& made) {
   if (!file) return;
   auto id = identity_of(file->get());
   // A failure to remove is no failure of the caller's: the file just stays.
-  if (id && *id == made) (void)base::sys::unlink_at(AT_FDCWD, path.c_str());
+  if (id && *id == made) ov::ignore(base::sys::unlink_at(AT_FDCWD, path.c_str()), "the file just stays");
 }
 
 ov::Status cancel_download(DownloadSlot& slot, const std::optional<std::string>& path_key) {

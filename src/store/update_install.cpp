@@ -3,12 +3,13 @@
 #include <poll.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <memory>
 #include <thread>
 
 #include "orvel/base/ascii.h"
+#include "orvel/base/log.h"
 #include "orvel/base/process.h"
+#include "orvel/base/thread.h"
 #include "orvel/base/utf8.h"
 #include "store/downloads.h"
 #include "store/file_ops.h"
@@ -36,8 +37,8 @@ void delayed_exit(std::shared_ptr<UpdateDownloadSlot> slot, std::unique_ptr<base
     if (ready > 0 && child->try_reap()) break;
   }
   if (child->reaped() && !child->exit_status()->success()) {
-    std::fprintf(stderr, "update: the installer ended with %s before the shell's exit; the shell stays open\n",
-                 describe(*child->exit_status()).c_str());
+    base::log("update", "the installer ended with " + describe(*child->exit_status()) +
+                            " before the shell's exit; the shell stays open");
     std::lock_guard lock(slot->exit_mutex);
     slot->exit_pending.reset();
     return;
@@ -75,8 +76,8 @@ ov::Result<std::string> install_update(const std::shared_ptr<UpdateDownloadSlot>
   if (record.expected != 0 && record.received != record.expected) return ov::fail(std::string(kSizeMismatch));
 
   const UpdateStart start = update_start_for(*record.path);
-  // A failure here is not reported: the start that follows fails or succeeds on its own.
-  if (start.make_executable) (void)base::sys::change_mode(file->fd.get(), 0755);
+  if (start.make_executable)
+    ov::ignore(base::sys::change_mode(file->fd.get(), 0755), "the start that follows fails or succeeds on its own");
   base::SpawnOptions streams;
   streams.out = base::Stdio::null();
   streams.err = base::Stdio::null();
@@ -84,8 +85,11 @@ ov::Result<std::string> install_update(const std::shared_ptr<UpdateDownloadSlot>
   if (!child) return ov::fail(std::string(kFailedToStart) + child.error());
 
   std::string reply = base::lossy_utf8(*record.path);
+  // Without the thread nothing ends the shell: the page is told, and may ask again.
+  OV_TRY_STATUS(base::start_thread([slot, child = std::move(*child), exit_app = std::move(exit_app)]() mutable {
+    delayed_exit(slot, std::move(child), std::move(exit_app));
+  }));
   slot->exit_pending = reply;
-  std::thread(delayed_exit, slot, std::move(*child), std::move(exit_app)).detach();
   return reply;
 }
 

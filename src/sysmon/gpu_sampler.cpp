@@ -1,18 +1,8 @@
 #include "sysmon/gpu_sampler.h"
 
-#include <system_error>
 #include <thread>
 
 namespace orvel::sysmon {
-
-bool start_detached_thread(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-    return true;
-  } catch (const std::system_error&) {
-    return false;
-  }
-}
 
 GpuSampler::GpuSampler(GpuSamplerOptions options) : m_core(std::make_shared<Core>(std::move(options))) {}
 
@@ -31,7 +21,7 @@ void GpuSampler::start_once() {
       **cache = {{"gpus", nlohmann::json::array()}, {"procs", nlohmann::json::object()}};
     m_initialised = true;
   }
-  if (!m_running) m_running = m_core->options.start_thread([core = m_core] { run(core); });
+  if (!m_running) m_running = m_core->options.start_thread([core = m_core] { run(core); }).has_value();
 }
 
 nlohmann::json GpuSampler::latest() {

@@ -11,20 +11,20 @@
 #include <nlohmann/json.hpp>
 
 #include "orvel/base/breakable_lock.h"
+#include "orvel/base/thread.h"
 #include "sysmon/gpu_probe.h"
 #include "sysmon/system_root.h"
 
 namespace orvel::sysmon {
 
-// Starts `body` on a detached thread; false when the system refused the thread.
-using ThreadStarter = std::function<bool(std::function<void()> body)>;
-bool start_detached_thread(std::function<void()> body);
+// Starts `body` on a detached thread, or fails when the system refused the thread.
+using ThreadStarter = std::function<ov::Status(std::function<void()> body)>;
 
 struct GpuSamplerOptions {
   SystemRoot root;
   GpuProbeOptions probe;
   std::chrono::nanoseconds period = std::chrono::milliseconds(2500);
-  ThreadStarter start_thread = start_detached_thread;
+  ThreadStarter start_thread = [](std::function<void()> body) { return base::start_thread(std::move(body)); };
 };
 
 class GpuSampler {

@@ -6,10 +6,9 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "orvel/base/sys.h"
+#include "orvel/base/thread.h"
 #include "sysmon/text_fields.h"
 
 namespace orvel::sysmon {
@@ -41,8 +40,7 @@ void SpaceQuery::start(const std::string& mount_point) {
   }
   m_started_now = true;
   auto pending = std::make_shared<Pending>();
-  try {
-    std::thread([pending, mount_point, fn = m_statvfs] {
+  auto started = base::start_thread([pending, mount_point, fn = m_statvfs] {
       const auto before = device_at(mount_point);
       struct statvfs st {};
       const int rc = base::sys::retry_interrupted([&] { return fn(mount_point.c_str(), &st); });
@@ -58,10 +56,8 @@ void SpaceQuery::start(const std::string& mount_point) {
       pending->answer = answer;
       pending->done = true;
       pending->done_cv.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    pending->done = true;  // no thread: no answer this time
-  }
+  });
+  if (!started) pending->done = true;  // no thread: no answer this time
   m_pending = std::move(pending);
 }
 

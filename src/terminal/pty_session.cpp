@@ -1,10 +1,9 @@
 #include "terminal/pty_session.h"
 
 #include <cerrno>
-#include <system_error>
-#include <thread>
 
 #include "orvel/base/sys.h"
+#include "orvel/base/thread.h"
 #include "terminal/pseudo_terminal.h"
 
 namespace orvel::terminal {
@@ -37,12 +36,7 @@ PtySession::~PtySession() {
 }
 
 ov::Status PtySession::start_reader() {
-  try {
-    std::thread([self = shared_from_this()] { self->run(); }).detach();
-  } catch (const std::system_error& e) {
-    return ov::fail(ov::os_error_text(e.code().value()));
-  }
-  return {};
+  return base::start_thread([self = shared_from_this()] { self->run(); });
 }
 
 void PtySession::open_gate() {

@@ -33,8 +33,7 @@ ov::Status open_app_window(std::string_view url) {
     }
   }
   OV_TRY(program, own_executable());
-  OV_TRY(pid, base::spawn_detached({.program = std::move(program), .args = {page->text()}}, base::Streams::Inherit));
-  (void)pid;
+  OV_TRY_STATUS(base::spawn_detached({.program = std::move(program), .args = {page->text()}}, base::Streams::Inherit));
   return {};
 }
 

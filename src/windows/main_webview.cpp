@@ -27,11 +27,13 @@ ov::PermissionDecision decide_permission(const std::optional<std::string>& host,
 }
 
 void setup_main_webview(const ov::Window& main, std::string_view start_url) {
-  (void)main.enable_media_streams();
+  // Both fail only for a window that is gone, which needs neither.
+  ov::ignore(main.enable_media_streams(), "only a window that is gone");
   if (!start_url.starts_with("http")) return;
-  (void)main.decide_permissions([host = permission_host(start_url)](const ov::PermissionRequest& request) {
+  auto policy = [host = permission_host(start_url)](const ov::PermissionRequest& request) {
     return decide_permission(host, request);
-  });
+  };
+  ov::ignore(main.decide_permissions(std::move(policy)), "only a window that is gone");
 }
 
 }  // namespace orvel::windows

@@ -8,9 +8,9 @@ namespace orvel::windows {
 namespace {
 
 void cancel_speech() {
-  // Its outcome does not matter: a cancel that fails or is killed changes nothing here.
-  (void)base::run_and_wait({.program = std::string(kSpeechProgram), .args = {"-C"}}, base::Streams::Inherit,
-                           kSpeechWait);
+  ov::ignore(
+      base::run_and_wait({.program = std::string(kSpeechProgram), .args = {"-C"}}, base::Streams::Inherit, kSpeechWait),
+      "a cancel that fails or is killed changes nothing here");
 }
 
 }  // namespace

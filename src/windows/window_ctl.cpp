@@ -20,16 +20,16 @@ std::optional<WindowOp> parse_window_op(std::string_view word) {
 ov::Status run_window_op(const ov::Window& window, WindowOp op, LogicalSize size) {
   switch (op) {
     case WindowOp::Size: {
-      (void)window.set_fullscreen(false);
-      (void)window.unmaximize();
+      ov::ignore(window.set_fullscreen(false), "a window that is gone fails at the resize");
+      ov::ignore(window.unmaximize(), "a window that is gone fails at the resize");
       if (auto resized = window.set_size(size.width, size.height); !resized) return resized;
-      (void)window.center_for_size(size.width, size.height);
+      ov::ignore(window.center_for_size(size.width, size.height), "the size was what was asked; the place is a wish");
       return {};
     }
     case WindowOp::Close:
       return window.close();
     case WindowOp::Front:
-      (void)window.show();
+      ov::ignore(window.show(), "a window that is gone fails at the focus");
       return window.set_focus();
     case WindowOp::OnTop:
       return window.set_always_on_top(true);

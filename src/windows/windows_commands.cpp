@@ -61,14 +61,14 @@ ov::Result<Action> orvel_open_window(ov::CommandCall& call) {
     if (!page) return ov::fail(open_window_refusal(page.error()));
     const std::string wanted = windows::panel_label(label);
     if (auto existing = app.window(wanted)) {
-      (void)existing->show();
-      (void)existing->set_focus();
+      ov::ignore(existing->show(), "the window is there: the page is answered");
+      ov::ignore(existing->set_focus(), "focus is only asked for");
       return json(nullptr);
     }
     // The page scripts hold a panel window to the build's own start address.
     const std::string start = base::parse_address(BUILTIN_START_URL)->text();
     OV_TRY(built, app.build_window(windows::panel_window_spec({*page, wanted, width, height, title}, start)));
-    (void)built.set_focus();
+    ov::ignore(built.set_focus(), "focus is only asked for");
     return json(nullptr);
   });
 }

@@ -1,5 +1,5 @@
-// The lock that breaks for good when a holder fails, and the work queue's order and
-// parallelism, on real threads.
+// The lock that breaks for good when a holder fails, and the work queue's order,
+// parallelism and refused threads, on real threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "orvel/test_support/no_room_for_a_thread.h"
 #include "orvel/base/breakable_lock.h"
 #include "orvel/base/work_queue.h"
 
@@ -89,6 +90,22 @@ TEST(WorkQueue, SeveralThreadsServeWaitingJobsSideBySide) {
   EXPECT_EQ(started.load(), 3) << "three blocked jobs run at once on three threads";
   release.set_value();
   for (auto& f : finished) EXPECT_EQ(f.wait_for(10s), std::future_status::ready);
+}
+
+TEST(WorkQueue, AThreadTheSystemRefusesIsLoggedAndTriedAgainWithTheNextJob) {
+  static auto& queue = *new WorkQueue(1);
+  std::promise<void> first, second;
+  {
+    orvel::test_support::NoRoomForAThread cap;
+    if (!cap.refuses()) GTEST_SKIP() << "a thread starts all the same";
+    ::testing::internal::CaptureStderr();
+    queue.push([&first] { first.set_value(); });
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "base: a worker thread did not start: Resource temporarily unavailable (os error 11)\n");
+  queue.push([&second] { second.set_value(); });
+  EXPECT_EQ(first.get_future().wait_for(10s), std::future_status::ready) << "the waiting job runs too";
+  EXPECT_EQ(second.get_future().wait_for(10s), std::future_status::ready);
 }
 
 }  // namespace

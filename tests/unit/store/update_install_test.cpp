@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "orvel/test_support/no_room_for_a_thread.h"
 #include "store/downloads.h"
 #include "store/update_install.h"
 #include "store_test_support.h"
@@ -135,6 +137,22 @@ TEST_F(UpdateInstall, AnInstallerThatFailsAtOnceCancelsTheExit) {
   ASSERT_TRUE(install());
   EXPECT_TRUE(exited_within(std::chrono::milliseconds(3000)));
   EXPECT_GE(m_exit_at - started, std::chrono::milliseconds(880)) << "an opener done at once still waits the delay";
+}
+
+TEST_F(UpdateInstall, AThreadTheSystemRefusesIsReportedAndTheShellStays) {
+  download("Orvel-1.0.6.AppImage", "#!/bin/sh\nexit 0\n", std::nullopt);
+  ov::Result<std::string> reply;
+  {
+    orvel::test_support::NoRoomForAThread cap;
+    if (!cap.refuses()) GTEST_SKIP() << "a thread starts all the same";
+    reply = install();
+  }
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error(), ov::os_error_text(EAGAIN));
+  EXPECT_FALSE(exited_within(std::chrono::milliseconds(1200)));
+  // With room again the install goes through and ends the shell as usual.
+  ASSERT_TRUE(install());
+  EXPECT_TRUE(exited_within(std::chrono::milliseconds(3000)));
 }
 
 }  // namespace

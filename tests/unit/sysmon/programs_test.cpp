@@ -186,8 +186,8 @@ TEST(Gpus, SamplerStartsAgainAfterARefusedThread) {
   write_card(tree, "card0", "0x1002");
   int refusals = 1;
   GpuSampler sampler({.root = tree.root(), .period = 20ms, .start_thread = [&](std::function<void()> body) {
-                        if (refusals-- > 0) return false;
-                        return start_detached_thread(std::move(body));
+                        if (refusals-- > 0) return ov::Status(ov::fail("refused"));
+                        return base::start_thread(std::move(body));
                       }});
   sampler.start_once();
   EXPECT_EQ(sampler.latest(), json::parse(R"({"gpus": [], "procs": {}})"));

@@ -1,12 +1,15 @@
 // Jobs served in order by a fixed number of threads, started at the first job and kept
-// for the life of the process. With one thread the jobs also run one after another.
+// for the life of the process. With one thread the jobs also run one after another. A
+// thread the system refuses is logged and tried again with the next job.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "orvel/base/log.h"
+#include "orvel/base/thread.h"
 
 namespace orvel::base {
 
@@ -21,9 +24,11 @@ class WorkQueue {
     {
       std::lock_guard lock(m_mutex);
       m_jobs.push_back(std::move(job));
-      if (!m_started) {
-        m_started = true;
-        for (unsigned i = 0; i < m_threads; ++i) std::thread([this] { serve(); }).detach();
+      for (; m_serving < m_threads; ++m_serving) {
+        if (auto started = start_thread([this] { serve(); }); !started) {
+          log_failure(started, "base", "a worker thread did not start");
+          break;
+        }
       }
     }
     m_ready.notify_one();
@@ -47,7 +52,7 @@ class WorkQueue {
   std::mutex m_mutex;
   std::condition_variable m_ready;
   std::deque<std::function<void()>> m_jobs;  // guarded by m_mutex
-  bool m_started = false;                    // guarded by m_mutex
+  unsigned m_serving = 0;                    // threads started; guarded by m_mutex
 };
 
 }  // namespace orvel::base

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "orvel/base/result.h"
 #include "orvel/base/unique_fd.h"
 
 namespace orvel::signin {
@@ -33,7 +34,7 @@ class SharedDir {
   int fd() const { return m_fd.get(); }
   const std::string& path() const { return m_path; }
 
-  static std::expected<SharedDir, std::string> open(const std::string& path, DirCreate create);
+  static ov::Result<SharedDir> open(const std::string& path, DirCreate create);
 
  private:
   SharedDir(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "orvel/base/result.h"
 #include "orvel/signin/record.h"
 
 namespace orvel::signin {
@@ -22,13 +23,13 @@ KeyringIds shared_keyring_ids();
 
 // Stores `secret` as the entry's secret, replacing the one item instead of adding another.
 // The error is the keyring's own description of its failure (it never holds the secret).
-std::expected<void, std::string> keyring_store(const KeyringIds& ids, std::string_view secret);
+ov::Status keyring_store(const KeyringIds& ids, std::string_view secret);
 
 // Deletes the entry; a missing entry counts as deleted.
-std::expected<void, std::string> keyring_delete(const KeyringIds& ids);
+ov::Status keyring_delete(const KeyringIds& ids);
 
 // The entry's secret as text, none when there is no entry (or the secret is not text).
-std::expected<std::optional<std::string>, std::string> keyring_read(const KeyringIds& ids);
+ov::Result<std::optional<std::string>> keyring_read(const KeyringIds& ids);
 
 struct NoRecord {};
 struct VaultUnavailable {

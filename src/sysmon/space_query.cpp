@@ -41,21 +41,21 @@ void SpaceQuery::start(const std::string& mount_point) {
   m_started_now = true;
   auto pending = std::make_shared<Pending>();
   auto started = base::start_thread([pending, mount_point, fn = m_statvfs] {
-      const auto before = device_at(mount_point);
-      struct statvfs st {};
-      const int rc = base::sys::retry_interrupted([&] { return fn(mount_point.c_str(), &st); });
-      const auto after = device_at(mount_point);
-      std::optional<FsSpace> answer;
-      if (rc == 0) {
-        // f_frsize is the unit of the block counts; f_bsize is only the preferred I/O size.
-        uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
-        answer = FsSpace{saturating_mul(unit, st.f_blocks), saturating_mul(unit, st.f_bavail),
-                         before == after ? before : std::nullopt};
-      }
-      std::lock_guard lock(pending->mutex);
-      pending->answer = answer;
-      pending->done = true;
-      pending->done_cv.notify_all();
+    const auto before = device_at(mount_point);
+    struct statvfs st {};
+    const int rc = base::sys::retry_interrupted([&] { return fn(mount_point.c_str(), &st); });
+    const auto after = device_at(mount_point);
+    std::optional<FsSpace> answer;
+    if (rc == 0) {
+      // f_frsize is the unit of the block counts; f_bsize is only the preferred I/O size.
+      uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+      answer = FsSpace{saturating_mul(unit, st.f_blocks), saturating_mul(unit, st.f_bavail),
+                       before == after ? before : std::nullopt};
+    }
+    std::lock_guard lock(pending->mutex);
+    pending->answer = answer;
+    pending->done = true;
+    pending->done_cv.notify_all();
   });
   if (!started) pending->done = true;  // no thread: no answer this time
   m_pending = std::move(pending);

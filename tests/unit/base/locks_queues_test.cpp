@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "orvel/test_support/no_room_for_a_thread.h"
 #include "orvel/base/breakable_lock.h"
 #include "orvel/base/work_queue.h"
+#include "orvel/test_support/no_room_for_a_thread.h"
 
 namespace orvel::base {
 namespace {

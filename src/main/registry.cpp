@@ -64,12 +64,11 @@ ov::Status panel_check(const Family& family) {
 }
 
 // Decoding, the row's check and the body, in that order; the first failure is the reply.
-void run_row(const Entry& entry, ov::CommandCall& call) {
-  const Family& family = *entry.family;
-  const Check check = entry.row->check;
+void run_checks_and_body(const Family& family, const CommandRow& row, ov::CommandCall& call) {
+  const Check check = row.check;
   if (check == Check::GuardFirst)
     if (auto guard = panel_check(family); !guard) return call.reject(guard.error());
-  auto action = entry.row->body(call);
+  auto action = row.body(call);
   if (!action) return call.reject(action.error());
   if (check == Check::GuardAfter)
     if (auto guard = panel_check(family); !guard) return call.reject(guard.error());
@@ -77,7 +76,25 @@ void run_row(const Entry& entry, ov::CommandCall& call) {
   action->run(call.responder());
 }
 
+// The text of a call whose body threw: the exception's message where it had one.
+std::string thrown_text(std::string_view name, std::optional<std::string_view> message) {
+  std::string text = "command " + std::string(name) + " panicked";
+  if (message) text += " with message \"" + std::string(*message) + "\"";
+  return text;
+}
+
 }  // namespace
+
+void run_command_row(const Family& family, const CommandRow& row, ov::CommandCall& call) {
+  auto ran = run_job(
+      [&]() -> ov::Result<nlohmann::json> {
+        run_checks_and_body(family, row, call);
+        return nullptr;
+      },
+      [&row](std::optional<std::string_view> message) { return thrown_text(row.name, message); });
+  // A body that handed the responder on and then threw has been answered by its drop.
+  if (!ran && !call.responder().answered()) call.reject(ran.error());
+}
 
 std::span<const Family* const> families() {
 #define ORVEL_LIST_FAMILY(name) &name##_family(),
@@ -91,11 +108,11 @@ bool invoke_handler(ov::CommandCall& call) {
   if (it == table().end()) return false;
   const Entry entry = it->second;
   if (entry.row->runs == Runs::Main) {
-    run_row(entry, call);
+    run_command_row(*entry.family, *entry.row, call);
     return true;
   }
   auto owned = std::make_shared<ov::CommandCall>(std::move(call));
-  auto work = [entry, owned] { run_row(entry, *owned); };
+  auto work = [entry, owned] { run_command_row(*entry.family, *entry.row, *owned); };
   switch (entry.row->runs) {
     case Runs::Task:
       ov::spawn_task(std::move(work));

@@ -18,6 +18,11 @@ std::span<const Family* const> families();
 // the blocking pool; the call is answered once. False for a name no row has.
 bool invoke_handler(ov::CommandCall& call);
 
+// One row's checks and body on this thread. A body that throws answers the call with
+// "command <name> panicked" (and ` with message "…"` for a std::exception) instead of
+// ending the process.
+void run_command_row(const Family& family, const CommandRow& row, ov::CommandCall& call);
+
 // Runs the setup of every family that works in this build.
 void setup_families(const ov::AppHandle& app);
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "main/registry.h"
 #include "orvel/config/access_table.h"
@@ -68,6 +71,51 @@ TEST(Registry, PanelOfTheBuild) {
   for (std::string_view panel : {"app/terminal", "app/file-manager", "app/system-monitor", "app/remote-desktop"})
     panels += build_is(panel) ? 1 : 0;
   EXPECT_EQ(panels, 1);
+}
+
+// A body that throws answers its call, whatever it threw and wherever the throw came from.
+ov::Result<Action> throws_a_message(ov::CommandCall&) { throw std::runtime_error("no such thing"); }
+ov::Result<Action> throws_something_else(ov::CommandCall&) { throw 7; }
+ov::Result<Action> action_throws(ov::CommandCall&) {
+  return Action([](ov::Responder&) { throw std::out_of_range("index 9"); });
+}
+ov::Result<Action> throws_after_handing_on(ov::CommandCall&) {
+  return Action([](ov::Responder& responder) {
+    ov::Responder kept = std::move(responder);
+    throw std::logic_error("late");
+  });
+}
+ov::Result<Action> throws_after_answering(ov::CommandCall&) {
+  return Action([](ov::Responder& responder) {
+    responder.resolve(1);
+    throw std::logic_error("late");
+  });
+}
+
+TEST(Registry, ABodyThatThrowsAnswersOnceInsteadOfEndingTheProcess) {
+  struct Case {
+    CommandBody body;
+    bool ok;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {throws_a_message, false, "command probe panicked with message \"no such thing\""},
+      {throws_something_else, false, "command probe panicked"},
+      {action_throws, false, "command probe panicked with message \"index 9\""},
+      {throws_after_handing_on, false, "the command was dropped without a reply"},
+      {throws_after_answering, true, "1"},
+  };
+  for (const Case& c : cases) {
+    const CommandRow rows[] = {{"probe", Runs::Main, Check::None, c.body}};
+    const Family family{"probe", {}, "", rows, nullptr};
+    std::vector<std::pair<bool, std::string>> answers;
+    ov::CommandCall call(ov::AppHandle{}, "probe", nlohmann::json::object(), {}, "main",
+                         ov::Responder([&answers](bool ok, std::string json) { answers.emplace_back(ok, json); }));
+    run_command_row(family, rows[0], call);
+    ASSERT_EQ(answers.size(), 1u) << c.answer;
+    EXPECT_EQ(answers[0].first, c.ok) << c.answer;
+    EXPECT_EQ(answers[0].second, c.ok ? c.answer : nlohmann::json(c.answer).dump());
+  }
 }
 
 }  // namespace

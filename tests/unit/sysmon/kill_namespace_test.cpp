@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "orvel/base/process.h"
+#include "orvel/test_support/eventually.h"
 #include "orvel/test_support/scratch_dir.h"
 #include "sysmon/process_kill.h"
 
@@ -104,12 +105,14 @@ TEST_F(RealKill, TreeInRecordedOrder) {
   auto waited = target->wait(10s);
   ASSERT_TRUE(waited);
   EXPECT_EQ(waited->status, base::ExitStatus::signaled(SIGTERM));
-  // The others ended too (gone, or ended and waiting for the namespace's first process).
-  for (uint32_t pid : list) {
-    table.refresh(kRoot);
-    const ProcessEntry* e = table.find(pid);
-    EXPECT_TRUE(!e || e->state == 'Z') << pid;
-  }
+  // The others end too (gone, or ended and waiting for the namespace's first process): a
+  // signalled process takes its own time to go.
+  for (uint32_t pid : list)
+    EXPECT_TRUE(test_support::eventually([&] {
+      table.refresh(kRoot);
+      const ProcessEntry* e = table.find(pid);
+      return !e || e->state == 'Z';
+    })) << pid;
 }
 
 TEST_F(RealKill, AProcessStartedAgainUnderItsPidIsNotSignalled) {

@@ -7,6 +7,7 @@
 
 #include "orvel/base/ascii.h"
 #include "orvel/base/env.h"
+#include "orvel/base/glib_owners.h"
 #include "orvel/base/process.h"
 #include "orvel/base/sys_dir.h"
 #include "orvel/base/utf8.h"
@@ -33,12 +34,9 @@ bool has_parent_component(std::string_view path) {
 
 bool names_the_product(std::string_view path) {
   const std::string text = base::lossy_utf8(path);
-  gchar* lower = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
-  const std::string_view lowered(lower);
-  const bool named =
-      lowered.find("orvel") != std::string_view::npos || lowered.find(kProductPersian) != std::string_view::npos;
-  g_free(lower);
-  return named;
+  const base::GText lower(g_utf8_strdown(text.data(), static_cast<gssize>(text.size())));
+  const std::string_view lowered(lower.get());
+  return lowered.find("orvel") != std::string_view::npos || lowered.find(kProductPersian) != std::string_view::npos;
 }
 
 }  // namespace

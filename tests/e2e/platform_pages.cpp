@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "orvel/base/sys.h"
+#include "orvel/test_support/files.h"
 
 extern char** environ;
 
@@ -21,13 +22,6 @@ namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 pid_t spawn(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -53,7 +47,7 @@ PlatformPages::PlatformPages(std::vector<std::string> hosts) : m_hosts(std::move
   m_pid = spawn({"node", support + "/page-server.js", dir()});
   if (m_pid < 0) return;
   for (int i = 0; i < 400 && m_proxy_port == 0; ++i) {
-    auto ports = nlohmann::json::parse(read_all(fs::path(dir()) / "ports.json"), nullptr, false);
+    auto ports = nlohmann::json::parse(orvel::test_support::read_file(fs::path(dir()) / "ports.json"), nullptr, false);
     if (ports.is_object() && ports.contains("proxy"))
       m_proxy_port = ports["proxy"].get<int>();
     else
@@ -84,7 +78,7 @@ std::map<std::string, std::string> PlatformPages::env() const {
 
 std::vector<nlohmann::json> PlatformPages::requests() const {
   std::vector<nlohmann::json> out;
-  std::istringstream lines(read_all(fs::path(dir()) / "requests.jsonl"));
+  std::istringstream lines(orvel::test_support::read_file(fs::path(dir()) / "requests.jsonl"));
   for (std::string line; std::getline(lines, line);) {
     auto entry = nlohmann::json::parse(line, nullptr, false);
     if (!entry.is_discarded()) out.push_back(std::move(entry));

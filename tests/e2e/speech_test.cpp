@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "orvel/build_settings.h"
 #include "orvel/test_support/eventually.h"
+#include "orvel/test_support/files.h"
 #include "orvel/test_support/scratch_dir.h"
 #include "orvel/test_support/zombies.h"
 
@@ -25,14 +26,8 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 using orvel::test_support::eventually;
+using orvel::test_support::read_file;
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Each start of the fake program leaves a file named by its start time in nanoseconds,
 // holding its arguments, each ended by a NUL; a second file marks its end.

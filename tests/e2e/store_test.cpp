@@ -16,6 +16,7 @@
 
 #include "harness.h"
 #include "orvel/build_settings.h"
+#include "orvel/test_support/files.h"
 #include "orvel/test_support/scratch_dir.h"
 #include "platform_pages.h"
 
@@ -36,13 +37,6 @@ window.addEventListener('message', (e) => {
   else if (e.source === window && e.data && e.data.orvelTarnikReply === 1) parent.postMessage({store: e.data}, '*');
 });
 </script></body></html>)";
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Whether `bytes` is the server's made-up body of that seed.
 bool made_up(const std::string& bytes, size_t size, int seed) {
@@ -126,7 +120,7 @@ TEST_F(Store, InstallsFromTheStorePageOverHttps) {
                        {"key", "a"},
                        {"state", "installed"},
                        {"path", apps + "Tool-1.2.AppImage"}}));
-  EXPECT_TRUE(made_up(read_all(apps + "Tool-1.2.AppImage"), three, 1));
+  EXPECT_TRUE(made_up(orvel::test_support::read_file(apps + "Tool-1.2.AppImage"), three, 1));
   struct stat st {};
   ASSERT_EQ(::stat((apps + "Tool-1.2.AppImage").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
@@ -138,7 +132,7 @@ TEST_F(Store, InstallsFromTheStorePageOverHttps) {
 
   send(*app, {{"op", "install"}, {"key", "b"}, {"url", "/files/nolength.AppImage"}});
   EXPECT_EQ(ended(*app, "b")["state"], "installed");
-  EXPECT_TRUE(made_up(read_all(apps + "nolength.AppImage"), five, 2));
+  EXPECT_TRUE(made_up(orvel::test_support::read_file(apps + "nolength.AppImage"), five, 2));
   json final_progress;
   for (const json& r : replies(*app, "b"))
     if (r["op"] == "progress") final_progress = r;
@@ -149,11 +143,12 @@ TEST_F(Store, InstallsFromTheStorePageOverHttps) {
   // is the bridge's against the catalogue.
   send(*app, {{"op", "install"}, {"key", "c"}, {"url", "/files/coded.AppImage"}, {"size", three}});
   EXPECT_EQ(ended(*app, "c")["state"], "installed");
-  EXPECT_TRUE(made_up(read_all(apps + "coded.AppImage"), three, 3));
+  EXPECT_TRUE(made_up(orvel::test_support::read_file(apps + "coded.AppImage"), three, 3));
 
   send(*app, {{"op", "install"}, {"key", "d"}, {"url", "/files/old-name.AppImage"}});
   EXPECT_EQ(ended(*app, "d")["state"], "installed");
-  EXPECT_TRUE(made_up(read_all(apps + "old-name.AppImage"), three, 1)) << "named after the address asked for";
+  EXPECT_TRUE(made_up(orvel::test_support::read_file(apps + "old-name.AppImage"), three, 1))
+      << "named after the address asked for";
 
   send(*app, {{"op", "install"}, {"key", "e"}, {"url", "/files/away.AppImage"}});
   end = ended(*app, "e");
@@ -165,8 +160,8 @@ TEST_F(Store, InstallsFromTheStorePageOverHttps) {
   // with the file's validator.
   send(*app, {{"op", "install"}, {"key", "f"}, {"url", "/files/ranged.AppImage"}, {"size", ranged}});
   EXPECT_EQ(ended(*app, "f")["state"], "installed");
-  EXPECT_TRUE(made_up(read_all(apps + "ranged.AppImage"), ranged, 4));
-  std::istringstream spans(read_all(m_pages.dir() + "/ranges.jsonl"));
+  EXPECT_TRUE(made_up(orvel::test_support::read_file(apps + "ranged.AppImage"), ranged, 4));
+  std::istringstream spans(orvel::test_support::read_file(m_pages.dir() + "/ranges.jsonl"));
   size_t asked = 0;
   for (std::string line; std::getline(spans, line); ++asked)
     EXPECT_EQ(json::parse(line)["ifRange"], "\"4-" + std::to_string(ranged) + "\"") << line;
@@ -194,9 +189,9 @@ TEST_F(Store, FailedAndCancelledDownloadsLeaveNothingBehind) {
   send(*app, {{"op", "install"}, {"key", "zip"}, {"url", "/files/huge.zip"}});
   EXPECT_EQ(ended(*app, "zip")["reason"], "unsupported installer kind");
   const std::string sent_log = m_pages.dir() + "/sent.jsonl";
-  for (int i = 0; i < 400 && read_all(sent_log).find("huge.zip") == std::string::npos; ++i)
+  for (int i = 0; i < 400 && orvel::test_support::read_file(sent_log).find("huge.zip") == std::string::npos; ++i)
     std::this_thread::sleep_for(25ms);
-  const std::string sent_line = read_all(sent_log);
+  const std::string sent_line = orvel::test_support::read_file(sent_log);
   ASSERT_NE(sent_line.find("huge.zip"), std::string::npos) << "the request has ended";
   EXPECT_LT(json::parse(sent_line.substr(0, sent_line.find('\n')))["sent"].get<size_t>(), size_t{200} << 20);
 
@@ -266,7 +261,7 @@ TEST_F(Store, UpdateProgressAndTheExitAfterTheInstallerStarts) {
   ASSERT_TRUE(status.has_value()) << "the shell exits after the installer has started";
   EXPECT_EQ(*status, 0);
   EXPECT_GE(std::chrono::steady_clock::now() - asked, 850ms);
-  EXPECT_EQ(read_all(marker), "ran\n");
+  EXPECT_EQ(orvel::test_support::read_file(marker), "ran\n");
 }
 
 }  // namespace

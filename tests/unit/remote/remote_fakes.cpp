@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "orvel/test_support/files.h"
+
 namespace remote_test {
 
 namespace fs = std::filesystem;
@@ -22,13 +24,6 @@ constexpr const char* kFakePkexec = R"sh(printf '%s\n' "$1" >> "$RD_FAKE_DIR/pke
 if [ -f "$RD_FAKE_DIR/pkexec.exit" ]; then exit "$(cat "$RD_FAKE_DIR/pkexec.exit")"; fi
 exec "$@"
 )sh";
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -57,12 +52,13 @@ void RemoteFakes::install_engine(const fs::path& where) const {
 
 std::vector<nlohmann::json> RemoteFakes::engine_calls() const {
   std::vector<nlohmann::json> calls;
-  for (const std::string& line : lines_of(read_text(dir() / "calls"))) calls.push_back(nlohmann::json::parse(line));
+  for (const std::string& line : lines_of(orvel::test_support::read_file(dir() / "calls")))
+    calls.push_back(nlohmann::json::parse(line));
   return calls;
 }
 
 std::vector<std::string> RemoteFakes::tool_calls(const std::string& name) const {
-  return lines_of(read_text(dir() / (name + ".calls")));
+  return lines_of(orvel::test_support::read_file(dir() / (name + ".calls")));
 }
 
 fs::path fake_engine_program() { return RD_FAKE_ENGINE; }

@@ -2,6 +2,8 @@
 
 #include <libsecret/secret.h>
 
+#include "orvel/base/glib_owners.h"
+
 namespace signin_test {
 namespace {
 
@@ -24,35 +26,27 @@ const SecretSchema kAny = {"org.example.Any",
 }  // namespace
 
 bool store_foreign_item(const std::string& secret, const std::string& application) {
-  GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attrs, (gpointer) "service", (gpointer) "io.orvel.desktop.signin");
-  g_hash_table_insert(attrs, (gpointer) "username", (gpointer) "shared");
-  g_hash_table_insert(attrs, (gpointer) "target", (gpointer) "default");
-  g_hash_table_insert(attrs, (gpointer) "application", (gpointer)application.c_str());
-  SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-  GError* error = nullptr;
-  const bool ok =
-      secret_service_store_sync(nullptr, &kAny, attrs, SECRET_COLLECTION_DEFAULT, "test item", value, nullptr, &error);
-  if (error) g_error_free(error);
-  secret_value_unref(value);
-  g_hash_table_unref(attrs);
-  return ok;
+  const orvel::base::GHashTablePtr attrs(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(attrs.get(), (gpointer) "service", (gpointer) "io.orvel.desktop.signin");
+  g_hash_table_insert(attrs.get(), (gpointer) "username", (gpointer) "shared");
+  g_hash_table_insert(attrs.get(), (gpointer) "target", (gpointer) "default");
+  g_hash_table_insert(attrs.get(), (gpointer) "application", (gpointer)application.c_str());
+  const orvel::base::GOwner<SecretValue, secret_value_unref> value(
+      secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+  orvel::base::GErrorSlot error;
+  return secret_service_store_sync(nullptr, &kAny, attrs.get(), SECRET_COLLECTION_DEFAULT, "test item", value.get(),
+                                   nullptr, error.out());
 }
 
 int count_shared_items() {
-  GHashTable* attrs = g_hash_table_new(g_str_hash, g_str_equal);
-  g_hash_table_insert(attrs, (gpointer) "service", (gpointer) "io.orvel.desktop.signin");
-  g_hash_table_insert(attrs, (gpointer) "username", (gpointer) "shared");
-  GError* error = nullptr;
-  GList* items = secret_service_search_sync(nullptr, &kAny, attrs, SECRET_SEARCH_ALL, nullptr, &error);
-  g_hash_table_unref(attrs);
-  if (error) {
-    g_error_free(error);
-    return -1;
-  }
-  const int n = static_cast<int>(g_list_length(items));
-  g_list_free_full(items, g_object_unref);
-  return n;
+  const orvel::base::GHashTablePtr attrs(g_hash_table_new(g_str_hash, g_str_equal));
+  g_hash_table_insert(attrs.get(), (gpointer) "service", (gpointer) "io.orvel.desktop.signin");
+  g_hash_table_insert(attrs.get(), (gpointer) "username", (gpointer) "shared");
+  orvel::base::GErrorSlot error;
+  const orvel::base::GListOwning<g_object_unref> items(
+      secret_service_search_sync(nullptr, &kAny, attrs.get(), SECRET_SEARCH_ALL, nullptr, error.out()));
+  if (error) return -1;
+  return static_cast<int>(g_list_length(items.get()));
 }
 
 }  // namespace signin_test

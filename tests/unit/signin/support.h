@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "orvel/signin/http.h"
+#include "orvel/test_support/files.h"
 #include "orvel/test_support/scratch_dir.h"
 
 namespace signin_test {
@@ -29,7 +30,7 @@ struct RunResult {
 // waits for it by pid.
 RunResult run(const std::vector<std::string>& argv, const std::map<std::string, std::optional<std::string>>& env = {});
 
-std::string read_file(const std::string& path);
+using orvel::test_support::read_file;
 void write_file(const std::string& path, const std::string& text);
 bool exists(const std::string& path);
 

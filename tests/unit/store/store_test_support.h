@@ -12,6 +12,7 @@
 #include <string>
 
 #include "orvel/test_support/env_guard.h"
+#include "orvel/test_support/files.h"
 #include "orvel/test_support/scratch_dir.h"
 
 namespace orvel::store::testing {
@@ -26,13 +27,7 @@ class Scratch : public test_support::ScratchDir {
 };
 
 using test_support::EnvGuard;
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using test_support::read_file;
 
 inline void write_file(const std::string& path, const std::string& bytes, mode_t mode = 0644) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

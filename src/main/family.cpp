@@ -36,6 +36,12 @@ bool build_is(std::string_view panel_path) {
   return std::string_view(BUILTIN_START_URL).find(panel_path) != std::string_view::npos;
 }
 
+std::string panicked_text(std::string_view what, std::optional<std::string_view> message) {
+  std::string text = std::string(what) + " panicked";
+  if (message) text += " with message \"" + std::string(*message) + "\"";
+  return text;
+}
+
 ov::Result<nlohmann::json> run_job(const Job& job, const FailureText& failure_text) {
   try {
     return job();

@@ -65,6 +65,10 @@ using Job = std::function<ov::Result<nlohmann::json>()>;
 // threw, or from nothing for any other throw. Throwing it on (`throw;`) leaves it uncaught.
 using FailureText = std::function<std::string(std::optional<std::string_view> message)>;
 
+// "<what> panicked", and ` with message "…"` when the failure had one: the text of work
+// that failed abnormally.
+std::string panicked_text(std::string_view what, std::optional<std::string_view> message);
+
 // `job()`'s result; a throw out of it is the failure `failure_text` makes of it. A lock the
 // job held is released by the unwinding before the failure is made.
 ov::Result<nlohmann::json> run_job(const Job& job, const FailureText& failure_text);

@@ -76,13 +76,6 @@ void run_checks_and_body(const Family& family, const CommandRow& row, ov::Comman
   action->run(call.responder());
 }
 
-// The text of a call whose body threw: the exception's message where it had one.
-std::string thrown_text(std::string_view name, std::optional<std::string_view> message) {
-  std::string text = "command " + std::string(name) + " panicked";
-  if (message) text += " with message \"" + std::string(*message) + "\"";
-  return text;
-}
-
 }  // namespace
 
 void run_command_row(const Family& family, const CommandRow& row, ov::CommandCall& call) {
@@ -91,7 +84,9 @@ void run_command_row(const Family& family, const CommandRow& row, ov::CommandCal
         run_checks_and_body(family, row, call);
         return nullptr;
       },
-      [&row](std::optional<std::string_view> message) { return thrown_text(row.name, message); });
+      [&row](std::optional<std::string_view> message) {
+        return panicked_text("command " + std::string(row.name), message);
+      });
   // A body that handed the responder on and then threw has been answered by its drop.
   if (!ran && !call.responder().answered()) call.reject(ran.error());
 }

@@ -30,9 +30,7 @@ FailureText panicked_job() {
   static std::atomic<uint64_t> jobs{0};
   const uint64_t number = ++jobs;
   return [number](std::optional<std::string_view> message) {
-    std::string text = "task " + std::to_string(number) + " panicked";
-    if (message) text += " with message \"" + std::string(*message) + "\"";
-    return text;
+    return panicked_text("task " + std::to_string(number), message);
   };
 }
 

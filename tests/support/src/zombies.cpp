@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -21,7 +20,10 @@ struct StatLine {
 bool read_stat(pid_t pid, StatLine& out) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   if (!in.is_open()) return false;
-  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A process reaped between the open and the read fails the read (ESRCH); getline then
+  // reports it as a failed stream, where a stream iterator would throw.
+  std::string line;
+  if (!std::getline(in, line)) return false;
   const auto close = line.rfind(')');
   if (close == std::string::npos) return false;
   std::istringstream rest(line.substr(close + 1));

@@ -170,8 +170,11 @@ TEST_F(ProcessTest, TimeOutKillsAndReaps) {
 // zombie waiting for its reaper, or the number taken by another program.
 bool ended_soon(pid_t pid, const std::string& name) {
   for (int i = 0; i < 500; ++i) {
+    // getline, not a stream iterator: a process reaped before the read fails the stream
+    // instead of throwing.
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string line;
+    std::getline(stat, line);
     if (!stat || line.find(" (" + name + ") ") == std::string::npos) return true;
     std::istringstream rest(line.substr(line.rfind(')') + 1));
     char state = 0;
@@ -269,8 +272,8 @@ TEST_F(ProcessTest, ChildStartsWithDefaultSignalsAndNoInheritedDescriptors) {
 bool reaped_soon(pid_t pid) {
   for (int i = 0; i < 500; ++i) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string line;
+    if (!std::getline(stat, line)) return true;
     // "pid (comm) state ppid ...": comm may hold blanks, so read after the last ")".
     std::istringstream rest(line.substr(line.rfind(')') + 1));
     char state = 0;
